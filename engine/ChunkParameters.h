@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Parameters.h"
+
+#include <cmath>
+
+namespace fenwa
+{
+// What every stage reads about the chunk being processed: the smoothed parameters before and
+// after this chunk's smoothing step, the raw target snapshot, and the bypass amount.
+struct ChunkParameters
+{
+    const float* last = nullptr;              // smoothed values at the start of the chunk
+    const float* current = nullptr;           // smoothed values after this chunk's step
+    const ParameterSnapshot* target = nullptr;  // unsmoothed snapshot
+    const float* lastGain = nullptr;          // 10^(0.05 dB) of `last` for the ramped decibel parameters
+    const float* currentGain = nullptr;       // likewise of `current`
+    int numSamples = 0;
+    double sampleRate = 48000.0;
+    float bypass = 0.0f;                      // B: 1 at full bypass; delay and reverb feed scale by 1 - B
+
+    // Parameters ramped within the chunk, t = (i + 1) / n.
+    float ramp (int index, float t) const noexcept { return last[index] + (current[index] - last[index]) * t; }
+    float rampGain (int index, float t) const noexcept { return lastGain[index] + (currentGain[index] - lastGain[index]) * t; }
+
+    // Smoothed value after this chunk's step, constant over the chunk.
+    float value (int index) const noexcept { return current[index]; }
+
+    // Raw snapshot value, for switches and choices read unsmoothed.
+    float raw (int index) const noexcept { return (*target)[(size_t) index]; }
+    bool rawSwitch (int index) const noexcept { return raw (index) > 0.5f; }
+    int rawChoice (int index) const noexcept { return (int) raw (index); }
+};
+
+inline float decibelsToGain (float dB) noexcept { return std::pow (10.0f, 0.05f * dB); }
+} // namespace fenwa

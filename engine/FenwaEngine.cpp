@@ -1,0 +1,173 @@
+#include "engine/FenwaEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fenwa
+{
+namespace
+{
+// Decibel parameters that ramp within a chunk between their linear gains.
+constexpr int rampedDecibels[] = { param::inputTrim, param::ampMaster, param::ampLevel, param::cabLevel, param::outputLevel };
+
+double clampRate (double rate) { return rate < 44100.0 ? 44100.0 : std::min (rate, 192000.0); }
+} // namespace
+
+FenwaEngine::FenwaEngine()
+{
+    const auto d = defaults();
+    std::copy (d.begin(), d.end(), smoothed);
+    std::copy (d.begin(), d.end(), lastSmoothed);
+}
+
+void FenwaEngine::prepare (double rate)
+{
+    sampleRate = clampRate (rate);
+    lookahead = (int) std::ceil (0.001 * sampleRate);
+
+    inputStage.prepare (sampleRate);
+    amplifier.prepare (sampleRate);
+    maxLatency = amplifier.maxLatency();
+    cabinet.prepare (sampleRate);
+    chorus.prepare (sampleRate);
+    modulation.prepare (sampleRate);
+    delay.prepare (sampleRate);
+    reverb.prepare (sampleRate);
+    outputStage.prepare (sampleRate, lookahead);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ampDry[ch].resize (maxLatency + 16);
+        mixDry[ch].resize (maxLatency + 16);
+        bypassDry[ch].resize (maxLatency + lookahead + 16);
+    }
+    reset();
+}
+
+void FenwaEngine::reset()
+{
+    inputStage.reset();
+    amplifier.reset();
+    cabinet.reset();
+    chorus.reset();
+    modulation.reset();
+    delay.reset();
+    reverb.reset();
+    outputStage.reset();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ampDry[ch].clear();
+        mixDry[ch].clear();
+        bypassDry[ch].clear();
+    }
+    initialised = false;
+    bypassFlushed = false;
+}
+
+void FenwaEngine::process (float* left, float* right, int n, const ParameterSnapshot& target, bool forceBypass)
+{
+    for (int offset = 0; offset < n; offset += maxChunk)
+        processChunk (left + offset, right + offset, std::min (maxChunk, n - offset), target, forceBypass);
+}
+
+void FenwaEngine::processChunk (float* left, float* right, int n, const ParameterSnapshot& target, bool forceBypass)
+{
+    if (n <= 0)
+        return;
+    n = std::min (n, maxChunk);
+
+    if (! initialised)
+    {
+        std::copy (target.begin(), target.end(), smoothed);
+        initialised = true;
+        amplifier.startAt ((int) target[param::engineOversampling]);
+    }
+
+    // One exact one-pole step of 30 ms time constant over the whole chunk.
+    std::copy (smoothed, smoothed + parameterCount, lastSmoothed);
+    const auto a = (float) (1.0 - std::exp (-(double) n / (0.03 * sampleRate)));
+    for (int i = 0; i < parameterCount; ++i)
+        smoothed[i] += (target[(size_t) i] - smoothed[i]) * a;
+
+    for (const int index : rampedDecibels)
+    {
+        lastGain[index] = decibelsToGain (lastSmoothed[index]);
+        currentGain[index] = decibelsToGain (smoothed[index]);
+    }
+
+    ChunkParameters p;
+    p.last = lastSmoothed;
+    p.current = smoothed;
+    p.target = &target;
+    p.lastGain = lastGain;
+    p.currentGain = currentGain;
+    p.numSamples = n;
+    p.sampleRate = sampleRate;
+    p.bypass = forceBypass ? 1.0f : smoothed[param::globalBypass];
+
+    // Full bypass empties the delay and reverb memories once; they re-arm when it is left.
+    if (p.bypass > 0.9999f && ! bypassFlushed)
+    {
+        delay.flush();
+        reverb.flush();
+        bypassFlushed = true;
+    }
+    if (p.bypass < 0.9999f)
+        bypassFlushed = false;
+
+    inputPeak = inputStage.process (left, right, p, rawIn, gated);
+    amplifier.process (gated, p);
+    cabinet.setup (p);
+    chorus.setup (p);
+    modulation.setup (p);
+    delay.setup (p);
+    reverb.setup (p);
+    outputStage.setup (p);
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) (i + 1) / (float) n;
+        amplifier.stepWeights (p);
+
+        float wet[2], rawAligned[2], bypassAligned[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            mixDry[ch].write (rawIn[ch][i]);
+            rawAligned[ch] = mixDry[ch].read (maxLatency);
+            bypassDry[ch].write (rawIn[ch][i]);
+            bypassAligned[ch] = bypassDry[ch].read (maxLatency + lookahead);
+            ampDry[ch].write (gated[ch][i]);
+            const float dryAmp = ampDry[ch].read (maxLatency);
+
+            float x = amplifier.mix (ch, i, dryAmp, t, p);
+            x = cabinet.process (ch, x, t, p);
+            wet[ch] = chorus.process (ch, x, t, p);
+        }
+
+        modulation.process (wet[0], wet[1], t, p);
+        delay.process (wet[0], wet[1], t, p);
+        reverb.process (wet[0], wet[1], t, p);
+        outputStage.process (wet[0], wet[1], rawAligned[0], rawAligned[1], t, p);
+
+        const float b = forceBypass ? 1.0f : p.ramp (param::globalBypass, t);
+        float* out[2] = { left, right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float y = wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
+            if (! std::isfinite (y))
+                y = 0.0f;
+            out[ch][i] = y;
+            peak = std::max (peak, std::fabs (y));
+        }
+
+        chorus.advance();
+        modulation.advance();
+        reverb.advance();
+    }
+
+    outputPeak = peak;
+    gateReductionDb = -inputStage.gateGainDb();
+    limiterReductionDb = outputStage.limiterReductionDb();
+}
+} // namespace fenwa

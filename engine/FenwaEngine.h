@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/Parameters.h"
+#include "engine/Amplifier.h"
+#include "engine/Biquad.h"
+#include "engine/Cabinet.h"
+#include "engine/Chorus.h"
+#include "engine/ChunkParameters.h"
+#include "engine/Delay.h"
+#include "engine/InputStage.h"
+#include "engine/Modulation.h"
+#include "engine/OutputStage.h"
+#include "engine/Reverb.h"
+#include "engine/Ring.h"
+
+#include <cstdint>
+
+namespace fenwa
+{
+// The whole stereo signal chain. It runs in place on chunks of at most 512 samples, allocates
+// nothing and takes no lock while processing, and always delays by maxLatency + lookahead
+// samples, bypassed or not. The frame smooths the parameters, keeps the latency-aligned dry
+// paths and the bypass; each stage is its own unit.
+class FenwaEngine
+{
+public:
+    static constexpr int maxChunk = 512;
+
+    FenwaEngine();
+
+    // Allocates: sizes every delay line and builds the oversamplers. Outside the audio callback.
+    void prepare (double sampleRate);
+
+    // Clears all signal state without allocating; the next chunk starts at the target values.
+    void reset();
+
+    void process (float* left, float* right, int n, const ParameterSnapshot& target, bool forceBypass);
+    void processChunk (float* left, float* right, int n, const ParameterSnapshot& target, bool forceBypass);
+
+    // Meters of the last chunk.
+    float inputPeak = 0.0f;
+    float outputPeak = 0.0f;
+    float gateReductionDb = 0.0f;
+    float limiterReductionDb = 0.0f;
+
+    double sampleRate = 48000.0;
+    int maxLatency = 0;
+    int lookahead = 48;
+
+    // The engine's smoothed copy of the parameters; valid once `initialised`.
+    float smoothed[parameterCount] {};
+    bool initialised = false;
+
+    // Stages, in signal order.
+    InputStage inputStage;
+    Amplifier amplifier;
+    Cabinet cabinet;
+    Chorus chorus;
+    Modulation modulation;
+    Delay delay;
+    Reverb reverb;
+    OutputStage outputStage;
+
+    // Latency-aligned dry paths: gate output and raw input at maxLatency, raw input at
+    // maxLatency + lookahead for the bypass.
+    Ring ampDry[2], mixDry[2], bypassDry[2];
+
+    // The chunk's sanitised input and its input-stage and gate output.
+    float rawIn[2][maxChunk] {};
+    float gated[2][maxChunk] {};
+
+    // Delay and reverb memories were emptied during the current full bypass.
+    bool bypassFlushed = false;
+
+private:
+    float lastSmoothed[parameterCount] {};
+    float lastGain[parameterCount] {};
+    float currentGain[parameterCount] {};
+};
+} // namespace fenwa

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/Biquad.h"
+#include "engine/ChunkParameters.h"
+#include "engine/Ring.h"
+
+namespace fenwa
+{
+// Modulation stage: tremolo, slow auto-pan motion and stereo width, with its blend.
+class Modulation
+{
+public:
+    void prepare (double sampleRate);
+    void reset();
+
+    // Advances the oscillators by one sample, after the sample has been processed.
+    void advance();
+
+    // Once per chunk, before the sample loop: filter designs and per-chunk constants.
+    void setup (const ChunkParameters& p);
+
+    void process (float& left, float& right, float t, const ChunkParameters& p);
+
+private:
+    double sampleRate = 48000.0;
+};
+} // namespace fenwa

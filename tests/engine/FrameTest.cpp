@@ -1,0 +1,214 @@
+#include "engine/FenwaEngine.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace fenwa;
+
+namespace
+{
+double magnitudeAt (Biquad filter, double sampleRate, double frequency)
+{
+    // Steady-state amplitude of a sine after the transient has died out.
+    constexpr double pi = 3.14159265358979323846;
+    double peak = 0.0;
+    const int settle = (int) sampleRate, measure = (int) sampleRate / 5;
+    for (int i = 0; i < settle + measure; ++i)
+    {
+        const auto y = filter.processSample ((float) std::sin (2.0 * pi * frequency * i / sampleRate));
+        if (i >= settle)
+            peak = std::max (peak, (double) std::fabs (y));
+    }
+    return 20.0 * std::log10 (peak);
+}
+
+std::vector<float> noise (int n, unsigned seed, float level)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+} // namespace
+
+TEST (Ring, ReadsIntegerAndFractionalDelays)
+{
+    Ring ring;
+    ring.resize (32);
+    for (int k = 1; k <= 10; ++k)
+        ring.write ((float) k); // newest is 10: s_k (k samples before current) = 10 - k
+    const auto s = [] (int k) { return (float) (10 - k); };
+
+    EXPECT_EQ (ring.read (0.0), 10.0f);
+    EXPECT_EQ (ring.read (3.0), s (3));
+    EXPECT_NEAR (ring.read (2.5), 0.5625f * (s (2) + s (3)) - 0.0625f * (s (1) + s (4)), 1e-6f);
+    EXPECT_EQ (ring.read (-4.0), 10.0f);
+    // Older than anything written since the clear reads as silence.
+    EXPECT_EQ (ring.read (12.0), 0.0f);
+    ring.clear();
+    ring.write (1.0f);
+    EXPECT_EQ (ring.read (1.0), 0.0f);
+    // Delays beyond the end are limited to length - 5.
+    EXPECT_EQ (ring.read (1000.0), ring.read (27.0));
+}
+
+TEST (Biquad, ResponseAtPoints)
+{
+    struct Case { int type; double f, q, gain, probe, expectedDb, tolerance; };
+    const std::vector<Case> cases {
+        { Biquad::LowPass, 1000, butterworthQ, 0, 1000, -3.01, 0.05 },
+        { Biquad::LowPass, 1000, butterworthQ, 0, 100, 0.0, 0.05 },
+        { Biquad::HighPass, 200, butterworthQ, 0, 200, -3.01, 0.05 },
+        { Biquad::HighPass, 200, butterworthQ, 0, 5000, 0.0, 0.05 },
+        { Biquad::Peak, 2800, peakQ, 6, 2800, 6.0, 0.05 },
+        { Biquad::LowShelf, 200, 1, -9, 20, -9.0, 0.2 },
+        { Biquad::HighShelf, 3000, 1, 4, 18000, 4.0, 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        Biquad f;
+        f.set (c.type, 48000.0, c.f, c.q, c.gain);
+        EXPECT_NEAR (magnitudeAt (f, 48000.0, c.probe), c.expectedDb, c.tolerance) << "type " << c.type << " at " << c.probe;
+    }
+}
+
+TEST (Biquad, FrequencyIsLimitedToTheUsableBand)
+{
+    Biquad low, limited;
+    low.set (Biquad::HighPass, 48000.0, 1.0, butterworthQ, 0);
+    limited.set (Biquad::HighPass, 48000.0, 5.0, butterworthQ, 0);
+    EXPECT_DOUBLE_EQ (low.b0, limited.b0);
+    Biquad high, top;
+    high.set (Biquad::LowPass, 48000.0, 40000.0, butterworthQ, 0);
+    top.set (Biquad::LowPass, 48000.0, 0.45 * 48000.0, butterworthQ, 0);
+    EXPECT_DOUBLE_EQ (high.a1, top.a1);
+}
+
+class EngineFrame : public ::testing::Test
+{
+protected:
+    std::unique_ptr<FenwaEngine> engine = std::make_unique<FenwaEngine>();
+    ParameterSnapshot params = defaults();
+};
+
+TEST_F (EngineFrame, PrepareClampsTheRate)
+{
+    const std::vector<std::tuple<double, double, int>> cases {
+        { 30000, 44100, 45 }, { 44100, 44100, 45 }, { 48000, 48000, 48 }, { 96000, 96000, 96 }, { 384000, 192000, 192 },
+    };
+    for (const auto& [rate, used, lookahead] : cases)
+    {
+        engine->prepare (rate);
+        EXPECT_EQ (engine->sampleRate, used);
+        EXPECT_EQ (engine->lookahead, lookahead);
+        EXPECT_GE (engine->maxLatency, 2);
+    }
+}
+
+TEST_F (EngineFrame, FullBypassIsTheInputDelayedByTheReportedLatency)
+{
+    engine->prepare (48000);
+    params[param::globalBypass] = 1.0f;
+    const int latency = engine->maxLatency + engine->lookahead;
+    auto left = noise (2000, 1, 0.5f), right = noise (2000, 2, 0.5f);
+    const auto inL = left, inR = right;
+    engine->process (left.data(), right.data(), (int) left.size(), params, false);
+    for (int i = 0; i < (int) left.size(); ++i)
+    {
+        const float expectL = i >= latency ? inL[(size_t) (i - latency)] : 0.0f;
+        const float expectR = i >= latency ? inR[(size_t) (i - latency)] : 0.0f;
+        ASSERT_FLOAT_EQ (left[(size_t) i], expectL) << i;
+        ASSERT_FLOAT_EQ (right[(size_t) i], expectR) << i;
+    }
+}
+
+TEST_F (EngineFrame, ForceBypassAppliesWithoutARamp)
+{
+    engine->prepare (48000);
+    const int latency = engine->maxLatency + engine->lookahead;
+    auto left = noise (1024, 3, 0.5f), right = noise (1024, 4, 0.5f);
+    const auto inL = left;
+    engine->process (left.data(), right.data(), 1024, params, true);
+    for (int i = latency; i < 1024; ++i)
+        ASSERT_FLOAT_EQ (left[(size_t) i], inL[(size_t) (i - latency)]);
+}
+
+TEST_F (EngineFrame, NonFiniteInputNeverReachesTheOutput)
+{
+    engine->prepare (48000);
+    auto left = noise (1024, 5, 0.5f), right = noise (1024, 6, 0.5f);
+    for (int i = 0; i < 1024; i += 7)
+    {
+        left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+        right[(size_t) i] = std::numeric_limits<float>::infinity();
+    }
+    for (int block = 0; block < 20; ++block)
+    {
+        auto l = left, r = right;
+        engine->process (l.data(), r.data(), 1024, params, false);
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]));
+    }
+}
+
+TEST_F (EngineFrame, OutputDoesNotDependOnHowTheBlockIsSplit)
+{
+    const auto input = noise (48000, 7, 0.3f);
+    auto render = [&] (int block) {
+        FenwaEngine e;
+        e.prepare (48000);
+        auto l = input, r = input;
+        for (size_t offset = 0; offset < l.size(); offset += (size_t) block)
+        {
+            const int n = (int) std::min ((size_t) block, l.size() - offset);
+            e.process (l.data() + offset, r.data() + offset, n, params, false);
+        }
+        return l;
+    };
+    // Smoothing is per chunk, so chunkings that land on the same 512-sample grid must agree.
+    const auto reference = render (512);
+    for (int block : { 1024, 2048, 48000 })
+    {
+        const auto out = render (block);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_FLOAT_EQ (out[i], reference[i]) << "block " << block << " sample " << i;
+    }
+}
+
+TEST_F (EngineFrame, ProcessingAllocatesNothing)
+{
+    engine->prepare (48000);
+    auto left = noise (4096, 8, 0.5f), right = noise (4096, 9, 0.5f);
+    params[param::delayEnabled] = 1.0f;
+    params[param::reverbEnabled] = 1.0f;
+    params[param::chorusEnabled] = 1.0f;
+    test::AllocationCounter counter;
+    engine->process (left.data(), right.data(), 4096, params, false);
+    engine->reset();
+    params[param::globalBypass] = 1.0f;
+    engine->process (left.data(), right.data(), 4096, params, false);
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST_F (EngineFrame, FirstChunkAfterResetStartsAtTheTarget)
+{
+    engine->prepare (48000);
+    params[param::ampGain] = 9.0f;
+    float l[16] {}, r[16] {};
+    engine->process (l, r, 16, params, false);
+    EXPECT_FLOAT_EQ (engine->smoothed[param::ampGain], 9.0f);
+
+    // Afterwards a change moves by one 30 ms one-pole step per chunk.
+    params[param::ampGain] = 1.0f;
+    float l2[480] {}, r2[480] {};
+    engine->process (l2, r2, 480, params, false);
+    const float a = (float) (1.0 - std::exp (-480.0 / (0.03 * 48000.0)));
+    EXPECT_NEAR (engine->smoothed[param::ampGain], 9.0f + (1.0f - 9.0f) * a, 1e-5f);
+}
