@@ -1,0 +1,135 @@
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
+    : juce::AudioProcessor (BusesProperties()
+                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState (*this, nullptr, "FenwaParameters", fenwa::createLayout()),
+      presets (juce::Array<juce::var>()),
+      playlists (juce::Array<juce::var>()),
+      store (std::move (libraryRoot))
+{
+    const auto& records = fenwa::registry();
+    for (int i = 0; i < fenwa::parameterCount; ++i)
+    {
+        paramValues[i].store (records[(size_t) i].defaultValue);
+        if (records[(size_t) i].scope == "P")
+            rawParams[i] = parameterState.getRawParameterValue (records[(size_t) i].id);
+    }
+
+    pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
+
+    favorites = store.readFavorites();
+    playlists = store.readPlaylists();
+    tunerReferenceHz = store.readTunerReference();
+}
+
+FenwaProcessor::~FenwaProcessor() = default;
+
+const juce::String FenwaProcessor::getName() const { return "Ostrel Fenwa"; }
+double FenwaProcessor::getTailLengthSeconds() const { return 30.0; }
+bool FenwaProcessor::acceptsMidi() const { return true; }
+bool FenwaProcessor::producesMidi() const { return false; }
+bool FenwaProcessor::hasEditor() const { return true; }
+int FenwaProcessor::getNumPrograms() { return 1; }
+int FenwaProcessor::getCurrentProgram() { return 0; }
+void FenwaProcessor::setCurrentProgram (int) {}
+const juce::String FenwaProcessor::getProgramName (int) { return {}; }
+void FenwaProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorParameter* FenwaProcessor::getBypassParameter() const
+{
+    return parameterState.getParameter ("global.bypass");
+}
+
+juce::AudioProcessorEditor* FenwaProcessor::createEditor()
+{
+    // Until the product's own editor exists, the generic one shows every host parameter.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in == juce::AudioChannelSet::mono())
+        return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
+}
+
+float FenwaProcessor::value (int index) const
+{
+    if (const auto* raw = rawParams[index])
+        return raw->load();
+    return paramValues[index].load();
+}
+
+fenwa::ParameterSnapshot FenwaProcessor::values() const
+{
+    fenwa::ParameterSnapshot snapshot {};
+    for (int i = 0; i < fenwa::parameterCount; ++i)
+        snapshot[(size_t) i] = value (i);
+    return snapshot;
+}
+
+void FenwaProcessor::setValue (int index, float newValue)
+{
+    const auto& record = fenwa::registry()[(size_t) index];
+    const auto range = record.range();
+    const float v = range.snapToLegalValue (newValue);
+
+    if (auto* parameter = parameterState.getParameter (record.id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (v));
+        parameter->endChangeGesture();
+        return;
+    }
+
+    paramValues[index].store (v);
+    if (index == fenwa::param::engineQuality)
+        paramValues[fenwa::param::engineOversampling].store (v); // Eco, High, Ultra pick 1x, 2x, 4x
+    if (index == fenwa::param::visualAmpVariant)
+        ampVariant = (int) v;
+}
+
+void FenwaProcessor::prepareToPlay (double rate, int)
+{
+    sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
+    sampleRate = std::max (rate, 1.0);
+
+    outputGain = 1.0f;
+    metronomePhase = 1.0;
+    clickSample = -1;
+    beatIndex = 0;
+    metronomeWasActive = false;
+
+    engineA.prepare (rate);
+    engineB.prepare (rate);
+    setLatencySamples (engineA.maxLatency + engineA.lookahead);
+
+    pendingParams = lastBlockParams = values();
+    activeEngine = 0;
+    fading = false;
+    fadeLength = std::max (1, (int) (rate * 0.05));
+    capturedGeneration = appliedGeneration = paramGeneration.load();
+}
+
+void FenwaProcessor::releaseResources() {}
+
+void FenwaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, false);
+}
+
+void FenwaProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, true);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new FenwaProcessor (juce::File());
+}
