@@ -341,6 +341,7 @@ TEST_F (Processor, HostBypassAndUnsupportedRatesSilenceTheMetronome)
 TEST_F (Processor, TunerMuteRampsTheOutputInFiveMilliseconds)
 {
     auto& p = *processor;
+    p.setValue (param::globalBypass, 1.0f); // the engine passes the input through unchanged
     p.prepareToPlay (48000, 512);
     const std::vector<float> ones (4000, 0.5f);
     renderBlocks (p, ones, 512); // fill the latency
