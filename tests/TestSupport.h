@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 
 namespace fenwa::test
@@ -15,5 +17,14 @@ public:
 
 private:
     std::size_t startCount;
+};
+
+// An empty folder for the duration of a test (a library folder, for instance).
+struct TempFolder
+{
+    juce::TemporaryFile temp;
+    juce::File folder { temp.getFile() };
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
 };
 } // namespace fenwa::test
