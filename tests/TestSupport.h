@@ -4,6 +4,15 @@
 
 #include <cstddef>
 
+// Sanitizer runtimes bring their own operator new, so sanitized test builds count nothing.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    #define FENWA_TEST_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+        #define FENWA_TEST_SANITIZED 1
+    #endif
+#endif
+
 namespace fenwa::test
 {
 // Counts heap allocations made by the current thread while an instance is alive,

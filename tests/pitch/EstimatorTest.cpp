@@ -112,6 +112,9 @@ TEST (EstimatePitch, NonFiniteSamplesReadNoPitch)
 
 TEST (EstimatePitch, AllocatesNothing)
 {
+#ifdef FENWA_TEST_SANITIZED
+    GTEST_SKIP() << "allocations are not counted in sanitized builds";
+#endif
     const auto tone = sine (196.0, 48000.0, window);
     test::AllocationCounter counter;
     const auto estimate = estimatePitch (tone.data(), window, 48000.0);

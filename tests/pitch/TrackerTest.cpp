@@ -84,6 +84,9 @@ TEST (PitchTrackerQueue, FullQueueDropsFurtherSamples)
 
 TEST (PitchTrackerQueue, PushAllocatesNothing)
 {
+#ifdef FENWA_TEST_SANITIZED
+    GTEST_SKIP() << "allocations are not counted in sanitized builds";
+#endif
     auto tracker = quietTracker (96000.0);
     const auto block = sine (110.0, 96000.0, 512);
     test::AllocationCounter counter;
