@@ -114,10 +114,11 @@ TEST (EstimatePitch, AllocatesNothing)
 {
 #ifdef FENWA_TEST_SANITIZED
     GTEST_SKIP() << "allocations are not counted in sanitized builds";
-#endif
+#else
     const auto tone = sine (196.0, 48000.0, window);
     test::AllocationCounter counter;
     const auto estimate = estimatePitch (tone.data(), window, 48000.0);
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_GT (estimate.frequency, 0.0);
+#endif
 }

@@ -123,7 +123,7 @@ private:
     {
         for (size_t offset = 0; offset < signal.size(); offset += 512)
         {
-            const auto due = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (offset / rate));
+            const auto due = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> ((double) offset / rate));
             std::this_thread::sleep_until (due);
             const int length = (int) std::min<size_t> (512, signal.size() - offset);
             tracker.push (signal.data() + offset, signal.data() + offset, length);

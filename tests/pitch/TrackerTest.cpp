@@ -86,13 +86,14 @@ TEST (PitchTrackerQueue, PushAllocatesNothing)
 {
 #ifdef FENWA_TEST_SANITIZED
     GTEST_SKIP() << "allocations are not counted in sanitized builds";
-#endif
+#else
     auto tracker = quietTracker (96000.0);
     const auto block = sine (110.0, 96000.0, 512);
     test::AllocationCounter counter;
     for (int i = 0; i < 8; ++i)
         tracker->push (block.data(), block.data(), 512);
     EXPECT_EQ (counter.count(), 0u);
+#endif
 }
 
 TEST (PitchTracker, PureTonesReadWithinTwoHundredthsOfAHertzAtEveryDeviceRate)
