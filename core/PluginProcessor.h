@@ -3,6 +3,7 @@
 #include "core/LibraryStore.h"
 #include "core/Parameters.h"
 #include "engine/FenwaEngine.h"
+#include "engine/PitchTracker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,6 +63,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     fenwa::FenwaEngine engineA;
+    fenwa::PitchTracker pitchTracker; // the tuner's detector, thread "Fenwa tuner"; runs while prepared
 
     std::atomic<bool> tunerMute { false };
     std::atomic<bool> metronomeOn { false };
@@ -92,6 +94,7 @@ public:
     double sampleRate = 48000.0;
 
 private:
+    void stopPitchTracker();
     void renderOutput (juce::AudioBuffer<float>& buffer, int offset, int length, bool armed,
                        float& peakLeft, float& peakRight);
 

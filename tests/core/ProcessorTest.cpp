@@ -11,13 +11,7 @@ using namespace fenwa;
 
 namespace
 {
-struct TempFolder
-{
-    juce::TemporaryFile temp;
-    juce::File folder { temp.getFile() };
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-};
+using fenwa::test::TempFolder;
 
 struct FixedTempoHead : juce::AudioPlayHead
 {
