@@ -3,6 +3,7 @@
 #include "core/LibraryStore.h"
 #include "core/Parameters.h"
 #include "engine/FenwaEngine.h"
+#include "updates/Commerce.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,6 +63,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     fenwa::FenwaEngine engineA;
+    fenwa::commerce::Commerce commerce; // the update service; its one-second timer runs from construction
 
     std::atomic<bool> tunerMute { false };
     std::atomic<bool> metronomeOn { false };

@@ -33,9 +33,9 @@ def make_certs(folder):
     def openssl(*args):
         subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     ca_key, ca_pem = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_pem,
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca_key, "-out", ca_pem,
             "-days", "2", "-subj", "/CN=Fenwa throwaway test authority")
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes",
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
             "-keyout", os.path.join(folder, "server.key"), "-out", os.path.join(folder, "server.pem"),
             "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
             "-addext", "basicConstraints=critical,CA:FALSE", "-CA", ca_pem, "-CAkey", ca_key)
@@ -109,7 +109,7 @@ struct TrustMaterial
     {
         folder = makeUniqueFolder ("fenwa-update-trust");
 
-        if (! folder.isDirectory() || ! scriptIn (folder).replaceWithText (serverScript))
+        if (! folder.isDirectory() || ! scriptIn (folder).replaceWithText (serverScript, false, false, "\n"))
             return;
 
         juce::ChildProcess maker;
