@@ -32,8 +32,10 @@ public:
         this build's sequence, the one-second timer and the desktop's default handler. */
     Commerce();
 
-    /** A service with everything given, so that tests stay away from the network's real service
-        and the user's folders. */
+    /** A service with everything given: the base address, the release key (Base64 of a DER
+        SubjectPublicKeyInfo), the download folder, the running build's sequence, whether the
+        one-second timer runs, and the opener of verified installers. Tests use it to stay away
+        from the real service and the user's folders. */
     Commerce (juce::String baseUrl,
               juce::String publicKeyBase64,
               juce::File downloadFolder,

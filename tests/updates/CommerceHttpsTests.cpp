@@ -470,6 +470,7 @@ TEST_F (UpdateServiceOverHttps, ShutdownDuringAStalledDownloadFinishesPromptly)
     ASSERT_TRUE (server->waitForRequests (2));
     juce::Thread::sleep (300);
     EXPECT_TRUE (service->busy);
+    EXPECT_EQ (service->updateText(), "Downloading verified update...");
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     service.reset();
