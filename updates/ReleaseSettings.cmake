@@ -39,3 +39,4 @@ endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/updates/ReleaseSettings.cpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/ReleaseSettings.cpp @ONLY)
 target_sources(Fenwa PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/ReleaseSettings.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${FENWA_RELEASE_PUBLIC_KEY_FILE}")
