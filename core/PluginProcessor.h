@@ -4,6 +4,7 @@
 #include "core/Parameters.h"
 #include "engine/FenwaEngine.h"
 #include "engine/PitchTracker.h"
+#include "updates/Commerce.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,6 +65,7 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
     fenwa::FenwaEngine engineA;
     fenwa::PitchTracker pitchTracker; // the tuner's detector, thread "Fenwa tuner"; runs while prepared
+    fenwa::commerce::Commerce commerce; // the update service; its one-second timer runs from construction
 
     std::atomic<bool> tunerMute { false };
     std::atomic<bool> metronomeOn { false };
