@@ -76,6 +76,9 @@ fenwa::ParameterSnapshot FenwaProcessor::values() const
 
 void FenwaProcessor::setValue (int index, float newValue)
 {
+    if (! std::isfinite (newValue))
+        return;
+
     const auto& record = fenwa::registry()[(size_t) index];
     const auto range = record.range();
     const float v = range.snapToLegalValue (newValue);

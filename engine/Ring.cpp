@@ -6,10 +6,13 @@ namespace fenwa
 {
 double Ring::tap (long long index) const noexcept
 {
+    // Ages below zero are slots not written yet (on a full ring they hold the oldest sample):
+    // a tap newer than the newest sample is silence.
+    const long long age = (long long) writePos - 1 - index;
+    if (age < 0 || age >= filled)
+        return 0.0;
     const long long n = size();
-    const long long j = ((index % n) + n) % n;
-    const long long age = ((writePos - 1 - j) % n + n) % n;
-    return age < filled ? (double) buffer[(std::size_t) j] : 0.0;
+    return (double) buffer[(std::size_t) (((index % n) + n) % n)];
 }
 
 float Ring::read (double delay) const noexcept
