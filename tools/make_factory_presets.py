@@ -27,6 +27,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REGISTRY_PATH = os.path.join(ROOT, "resources", "parameter_registry.json")
 LEXICON_PATH = os.path.join(ROOT, "resources", "tone_lexicon.json")
 OUTPUT_PATH = os.path.join(ROOT, "resources", "factory_presets.json")
+# Output levels that balance the presets' loudness, measured by fenwa-preset-levels.
+LEVELS_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "factory_levels.json")
 
 # Values every factory preset shares.
 SHARED = {
@@ -180,7 +182,14 @@ def space_estimate(params, flags):
 
 # --- building -----------------------------------------------------------------------------
 
-def build_parameters(registry, bank, preset):
+def load_levels():
+    if not os.path.exists(LEVELS_PATH):
+        return {}
+    with open(LEVELS_PATH, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def build_parameters(registry, bank, preset, output_level):
     values = {}
     for param in registry:
         if param["id"] not in NOT_STORED:
@@ -191,13 +200,17 @@ def build_parameters(registry, bank, preset):
     unknown = set(preset.settings) - set(values)
     if unknown:
         raise SystemExit(f"{preset.name}: unknown parameters {sorted(unknown)}")
-    values.update(preset.settings)
-    overrides = {k: values[k] for k in values if k in preset.settings and preset.settings[k] != base[k]}
+    settings = dict(preset.settings)
+    if output_level is not None:
+        settings["output.level"] = output_level
+    values.update(settings)
+    overrides = {k: values[k] for k in values if k in settings and settings[k] != base[k]}
     return values, overrides
 
 
-def build_record(registry, bank, number_in_bank, preset):
-    params, overrides = build_parameters(registry, bank, preset)
+def build_record(registry, bank, number_in_bank, preset, levels):
+    preset_id = f"ZQ2-{bank.code}-{number_in_bank:02d}"
+    params, overrides = build_parameters(registry, bank, preset, levels.get(preset_id))
     tone = dict(zip(TONE_KEYS, preset.tone))
     flags = feature_flags(params, tone["width"])
     profile = dict(tone)
@@ -206,7 +219,7 @@ def build_record(registry, bank, number_in_bank, preset):
     record = {
         "schemaVersion": RECORD_CONSTANTS["schemaVersion"],
         "dspModelVersion": RECORD_CONSTANTS["dspModelVersion"],
-        "id": f"ZQ2-{bank.code}-{number_in_bank:02d}",
+        "id": preset_id,
         "presetRevision": RECORD_CONSTANTS["presetRevision"],
         "name": preset.name,
         "bank": bank.name,
@@ -242,9 +255,10 @@ def build_catalogue(registry):
     banks = {bank.code: bank for bank in voicings.BANKS}
     counters = {}
     records = []
+    levels = load_levels()
     for preset in voicings.PRESETS:
         counters[preset.bank] = counters.get(preset.bank, 0) + 1
-        records.append(build_record(registry, banks[preset.bank], counters[preset.bank], preset))
+        records.append(build_record(registry, banks[preset.bank], counters[preset.bank], preset, levels))
     return {
         "schemaVersion": 1,
         "libraryVersion": "2.0.0-design",
