@@ -1,7 +1,8 @@
 // The embedded factory catalogue, record by record, against the rules every factory preset follows.
 
-#include "BinaryData.h"
 #include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+#include "core/PresetRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ namespace
 {
 const juce::var& catalogue()
 {
-    static const juce::var parsed = juce::JSON::parse (juce::String::fromUTF8 (
-        BinaryData::factory_presets_json, BinaryData::factory_presets_jsonSize));
+    static const juce::var parsed = fenwa::factoryData();
     return parsed;
 }
 
@@ -380,4 +380,46 @@ TEST (FactoryCatalogue, DescriptionsAreShortDistinctLatinSentences)
             EXPECT_LT ((int) c, 0x370) << "Latin script only";
         EXPECT_TRUE (seen.insert (text).second) << "descriptions tell presets apart";
     }
+}
+
+TEST (FactoryCatalogue, StoredFlagsAreWhatDeriveFeatureFlagsComputes)
+{
+    for (const auto& r : records())
+    {
+        SCOPED_TRACE (r["id"].toString());
+        const auto& stored = r["featureFlags"];
+        EXPECT_EQ (keysOf (stored), flagKeys);
+        const auto f = fenwa::deriveFeatureFlags (fenwa::recordParameters (r), number (r["searchProfile"], "width"));
+        const bool derived[] = { f.chorus, f.delay, f.reverb, f.room, f.shimmer, f.tremolo, f.motion, f.mono, f.wide };
+        for (int k = 0; k < flagKeys.size(); ++k)
+        {
+            EXPECT_TRUE (stored[juce::Identifier (flagKeys[k])].isBool());
+            EXPECT_EQ (flag (r, flagKeys[k].toRawUTF8()), derived[k]) << flagKeys[k];
+        }
+    }
+}
+
+TEST (FactoryCatalogue, EveryRecordPassesTheImportChecksUnchanged)
+{
+    const juce::TemporaryFile folder;
+    FenwaProcessor processor (folder.getFile());
+    for (const auto& r : records())
+    {
+        SCOPED_TRACE (r["id"].toString());
+        auto copy = fenwa::deepCopyJson (r);
+        ASSERT_TRUE (processor.importPresetData (copy, false, true)) << processor.lastError;
+
+        // The import snaps every value to its step and range (in single precision, so to within
+        // rounding), clamps the character and recomputes the flags: a factory record comes out of
+        // that as it went in.
+        const auto before = fenwa::recordParameters (r);
+        const auto after = fenwa::recordParameters (copy);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (after[i], before[i], 1.0e-4f * std::max (1.0f, std::abs (before[i]))) << fenwa::registry()[i].id;
+        EXPECT_EQ (juce::JSON::toString (copy["featureFlags"]), juce::JSON::toString (r["featureFlags"]));
+        for (const auto& key : keysOf (r["character"]))
+            EXPECT_EQ (number (copy["character"], key.toRawUTF8()), number (r["character"], key.toRawUTF8())) << key;
+    }
+    EXPECT_EQ (processor.presets.size(), 84 + 84);
+    folder.getFile().deleteRecursively();
 }
