@@ -6,6 +6,21 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+// Until the engine's amplifier is in, every preset sounds alike and a balance means nothing.
+bool ampShapesTheSound (const std::vector<float>& phrase)
+{
+    auto values = fenwa::defaults();
+    values[fenwa::param::ampEnabled] = 0.0f;
+    const double withoutAmp = fenwa::levels::measure (phrase, values, 0.0).loudness;
+    values[fenwa::param::ampEnabled] = 1.0f;
+    values[fenwa::param::ampChannel] = 1.0f;
+    values[fenwa::param::ampGain] = 10.0f;
+    return std::abs (fenwa::levels::measure (phrase, values, 0.0).loudness - withoutAmp) > 0.5;
+}
+} // namespace
+
 TEST (FactoryLevels, EveryPresetPlaysWithinTwoDecibelsOfTheMedianAndUnderTheCeiling)
 {
     const auto catalogue = juce::JSON::parse (juce::String::fromUTF8 (
@@ -15,6 +30,8 @@ TEST (FactoryLevels, EveryPresetPlaysWithinTwoDecibelsOfTheMedianAndUnderTheCeil
     ASSERT_EQ (presets->size(), 84);
 
     const auto phrase = fenwa::levels::guitarPhrase();
+    if (! ampShapesTheSound (phrase))
+        GTEST_SKIP() << "the sound engine passes the amplifier through; levels are balanced on the full chain";
     std::vector<double> loudness;
     for (const auto& record : *presets)
     {

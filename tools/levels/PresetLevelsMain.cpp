@@ -62,7 +62,7 @@ int main (int argc, char** argv)
     const double median = fenwa::levels::median (loudness);
     const double target = requestedTarget.value_or (median);
 
-    juce::DynamicObject::Ptr levels (new juce::DynamicObject());
+    juce::StringArray levels;
     double lowest = 1.0e9, highest = -1.0e9;
     for (int i = 0; i < presets->size(); ++i)
     {
@@ -70,7 +70,7 @@ int main (int argc, char** argv)
         const auto& m = measurements[(size_t) i];
         const double current = (double) record["parameters"]["output.level"];
         const double balanced = juce::jlimit (-60.0, 12.0, onStep (current + target - m.loudness));
-        levels->setProperty (record["id"].toString(), balanced);
+        levels.add ("  " + juce::JSON::toString (record["id"]) + ": " + juce::String (balanced, 1));
         lowest = std::min (lowest, m.loudness - median);
         highest = std::max (highest, m.loudness - median);
         std::cout << record["id"].toString() << "  " << juce::String (m.loudness, 2) << " LUFS  "
@@ -83,7 +83,7 @@ int main (int argc, char** argv)
 
     if (levelsFile != juce::File())
     {
-        if (! levelsFile.replaceWithText (juce::JSON::toString (juce::var (levels.get()), false) + "\n"))
+        if (! levelsFile.replaceWithText ("{\n" + levels.joinIntoString (",\n") + "\n}\n"))
             return fail ("cannot write " + levelsFile.getFullPathName());
     }
     return 0;
