@@ -168,6 +168,15 @@ const juce::Array<juce::var>& arrayOf (const juce::var& value)
     return array != nullptr ? *array : none;
 }
 
+// The first concept of the lexicon with this id, or nullptr.
+const juce::var* findConcept (const juce::Array<juce::var>& concepts, const juce::String& id)
+{
+    for (const auto& conceptEntry : concepts)
+        if (conceptEntry[idKey].toString() == id)
+            return &conceptEntry;
+    return nullptr;
+}
+
 juce::String joined (const juce::StringArray& tokens)
 {
     return tokens.joinIntoString (" ");
@@ -229,9 +238,8 @@ ToneSearch::ToneSearch (const juce::var& libraryToSearch, const juce::String& le
 
     for (const auto& row : naturalPhrases)
     {
-        const auto conceptEntry = std::find_if (concepts.begin(), concepts.end(), [&row] (const juce::var& c)
-                                                { return c[idKey].toString() == row.conceptId; });
-        if (conceptEntry == concepts.end())
+        const auto* conceptEntry = findConcept (concepts, row.conceptId);
+        if (conceptEntry == nullptr)
             continue;
 
         auto phraseTokens = folding::tokens (row.phrase);
@@ -351,14 +359,6 @@ std::set<juce::String> ToneSearch::canonical (const juce::String& text) const
     return result;
 }
 
-const juce::var* ToneSearch::findConcept (const juce::String& id) const
-{
-    for (const auto& conceptEntry : arrayOf (lexicon[conceptsKey]))
-        if (conceptEntry[idKey].toString() == id)
-            return &conceptEntry;
-    return nullptr;
-}
-
 Intent ToneSearch::parse (const juce::String& description, const juce::StringArray& chips) const
 {
     const auto text = folding::wellFormed (description);
@@ -388,7 +388,7 @@ Intent ToneSearch::parse (const juce::String& description, const juce::StringArr
     auto full = text;
     for (const auto& chip : chips)
     {
-        const auto* conceptEntry = findConcept (chip);
+        const auto* conceptEntry = findConcept (arrayOf (lexicon[conceptsKey]), chip);
         if (conceptEntry == nullptr)
         {
             intent.status = "Invalid";

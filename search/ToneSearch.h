@@ -132,7 +132,5 @@ private:
     // start at a token without changing which phrase wins.
     std::map<juce::String, std::vector<size_t>> phrasesByFirstToken;
     std::map<juce::String, std::vector<size_t>> loosePhrasesByPrefix;
-
-    const juce::var* findConcept (const juce::String& id) const;
 };
 } // namespace fenwa
