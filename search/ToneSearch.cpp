@@ -286,6 +286,10 @@ ToneSearch::ToneSearch (const juce::var& libraryToSearch, const juce::String& le
                 text << " " << tag.toString();
         presetWords.push_back (canonical (text));
     }
+
+    for (size_t k = 0; k < presetWords.size(); ++k)
+        for (const auto& word : presetWords[k])
+            presetsByWord[word].push_back (static_cast<int> (k));
 }
 
 ToneSearch::~ToneSearch() = default;
@@ -532,6 +536,12 @@ SearchResult ToneSearch::search (const juce::String& description,
     folding::appendFolded (text.trim(), foldedQuery);
 
     const auto& presets = arrayOf (library);
+    std::vector<int> sharedWords (static_cast<size_t> (presets.size()), 0);
+    for (const auto& word : intent.words)
+        if (const auto holders = presetsByWord.find (word); holders != presetsByWord.end())
+            for (const auto k : holders->second)
+                ++sharedWords[static_cast<size_t> (k)];
+
     std::vector<ScoredPreset> scored;
     bool anyText = false;
 
@@ -565,14 +575,9 @@ SearchResult ToneSearch::search (const juce::String& description,
             || std::any_of (forbiddenFlags.begin(), forbiddenFlags.end(), flagOn))
             continue;
 
-        double wordScore = 0.0;
-        if (! intent.words.empty())
-        {
-            const auto& words = presetWords[static_cast<size_t> (k)];
-            const auto shared = std::count_if (intent.words.begin(), intent.words.end(),
-                                               [&words] (const juce::String& w) { return words.count (w) > 0; });
-            wordScore = static_cast<double> (shared) / static_cast<double> (intent.words.size());
-        }
+        const double wordScore = intent.words.empty() ? 0.0
+                                                      : static_cast<double> (sharedWords[static_cast<size_t> (k)])
+                                                            / static_cast<double> (intent.words.size());
 
         foldedName.clear();
         folding::appendFolded (preset[nameKey].toString(), foldedName);

@@ -132,5 +132,9 @@ private:
     // start at a token without changing which phrase wins.
     std::map<juce::String, std::vector<size_t>> phrasesByFirstToken;
     std::map<juce::String, std::vector<size_t>> loosePhrasesByPrefix;
+
+    // For each word of any preset's word set, the ascending indices of the presets
+    // whose set holds it, so a search counts shared words without walking every set.
+    std::map<juce::String, std::vector<int>> presetsByWord;
 };
 } // namespace fenwa
