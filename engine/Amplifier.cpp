@@ -56,6 +56,9 @@ void Amplifier::prepare (double rate)
     for (auto& instance : instances)
         for (auto& line : instance.align)
             line.resize (maxLatencySamples + 16);
+    // Enough recent input for an instance's filters to settle and its alignment line to fill.
+    for (auto& line : history)
+        line.resize (std::min (2 * maxLatencySamples + 16, maxChunk) + 5);
     reset();
 }
 
@@ -80,6 +83,8 @@ void Amplifier::reset()
 {
     for (auto& instance : instances)
         clearInstance (instance);
+    for (auto& line : history)
+        line.clear();
 }
 
 void Amplifier::startAt (int factorIndex)
@@ -135,7 +140,10 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
     gains.middle = p.value (param::ampMiddle);
     gains.treble = p.value (param::ampTreble);
     gains.presence = p.value (param::ampPresence);
-    gains.innerTanhOffset = std::tanh (-0.06f);
+    // Computed at run time by the same tanhf as the samples, so that silence cancels exactly
+    // (a value folded at compile time may differ in the last bit).
+    volatile float innerOffset = -0.06f;
+    gains.innerTanhOffset = std::tanh ((float) innerOffset);
 
     for (int k = 0; k < numInstances; ++k)
     {
@@ -149,10 +157,33 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
         if (! primed[k])
         {
             clearInstance (instance);
+            warmUp (instance, gains);
             primed[k] = true;
         }
         run (instance, gated, n, gains);
     }
+
+    for (int i = 0; i < n; ++i)
+    {
+        history[0].write (gated[0][i]);
+        history[1].write (gated[1][i]);
+    }
+}
+
+void Amplifier::warmUp (Instance& instance, const ChunkGains& gains)
+{
+    // A cleared instance would deliver silence for its first maxLatency samples and then the
+    // signal all at once, a step under the crossfade. Running it first over the recent input
+    // fills its filters and its alignment line, so it joins the crossfade as if it had been running.
+    float recent[2][maxChunk];
+    const int length = history[0].size() - 5;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            recent[ch][i] = history[ch].read (length - 1 - i);
+    run (instance, recent, length, gains);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            instance.align[ch].write (instance.ioBuffer.getSample (ch, i));
 }
 
 void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains)

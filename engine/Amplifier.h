@@ -78,6 +78,7 @@ private:
 
     void clearInstance (Instance& instance);
     void designFilters (Instance& instance, const ChunkGains& gains);
+    void warmUp (Instance& instance, const ChunkGains& gains);
     void run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains);
     void runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                      const ChunkGains& gains);
@@ -89,6 +90,9 @@ private:
     int selected = 1;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
+
+    // The latest gated input, to warm up an instance that joins.
+    Ring history[2];
 
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};
