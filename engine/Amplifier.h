@@ -61,6 +61,7 @@ private:
         Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
         float sagEnv[2] {};                           // [voicing]
         Ring align[2];                                // [channel]
+        Ring::Tap alignTap;                           // maxLatency - latency behind the newest
         juce::AudioBuffer<float> ioBuffer;
         int factor = 1;
         double latency = 0.0;

@@ -46,6 +46,7 @@ private:
     Ring roomLine[2];
 
     double tapDelays[2][numTaps] {};
+    Ring::Tap roomTaps[2][numTaps];
     float balance = 0.5f;
     float roomWet = 0.0f;
     float levelLast = 1.0f, levelNew = 1.0f;
