@@ -80,3 +80,27 @@ TEST (AmpChain, ReportedLatencyCoversEveryInstance)
         EXPECT_DOUBLE_EQ (amp.latency (0), 0.5);
     }
 }
+
+TEST (AmpChain, EveryRateAndFactorGivesAFiniteSoundingOutput)
+{
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int factor = 0; factor < 4; ++factor)
+        {
+            auto engine = std::make_unique<FenwaEngine>();
+            engine->prepare (rate);
+            auto params = busySettings();
+            params[param::engineOversampling] = (float) factor;
+            const int n = (int) (0.25 * rate);
+            auto l = sine (n, 220.0, 0.3, rate), r = sine (n, 330.0, 0.3, rate);
+            engine->process (l.data(), r.data(), n, params, false);
+            double energy = 0.0;
+            for (int i = n / 2; i < n; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]));
+                energy += (double) l[(size_t) i] * l[(size_t) i];
+            }
+            const double rms = std::sqrt (energy / (n - n / 2));
+            EXPECT_GT (rms, 0.01) << rate << " x" << (1 << factor);
+            EXPECT_LT (rms, 3.0) << rate << " x" << (1 << factor);
+        }
+}
