@@ -1,13 +1,24 @@
 #include "core/PluginProcessor.h"
 
+#include "core/PresetRecord.h"
+
 #include <cmath>
+
+namespace
+{
+juce::var factoryPresets()
+{
+    auto records = fenwa::factoryData()["presets"];
+    return records.isArray() ? records : juce::var (juce::Array<juce::var>());
+}
+} // namespace
 
 FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     : juce::AudioProcessor (BusesProperties()
                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, nullptr, "FenwaParameters", fenwa::createLayout()),
-      presets (juce::Array<juce::var>()),
+      presets (factoryPresets()),
       playlists (juce::Array<juce::var>()),
       store (std::move (libraryRoot))
 {
@@ -21,12 +32,30 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
 
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
 
+    store.removeStaleTemporaryFiles();
+    int refused = 0;
+    for (const auto& record : store.readPresets())
+        if (! importPresetData (record, false, false))
+            ++refused;
+
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
+    lastError = refused > 0 ? juce::String (refused) + " invalid local presets skipped" : juce::String();
     tunerReferenceHz = store.readTunerReference();
 }
 
-FenwaProcessor::~FenwaProcessor() = default;
+FenwaProcessor::~FenwaProcessor()
+{
+    stopPitchTracker();
+}
+
+// Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
+void FenwaProcessor::stopPitchTracker()
+{
+    pitchTracker.stopThread (1500);
+    pitchTracker.frequency.store (0.0f);
+    pitchTracker.confidence.store (0.0f);
+}
 
 const juce::String FenwaProcessor::getName() const { return "Ostrel Fenwa"; }
 double FenwaProcessor::getTailLengthSeconds() const { return 30.0; }
@@ -76,6 +105,9 @@ fenwa::ParameterSnapshot FenwaProcessor::values() const
 
 void FenwaProcessor::setValue (int index, float newValue)
 {
+    if (! std::isfinite (newValue))
+        return;
+
     const auto& record = fenwa::registry()[(size_t) index];
     const auto range = record.range();
     const float v = range.snapToLegalValue (newValue);
@@ -99,6 +131,7 @@ void FenwaProcessor::prepareToPlay (double rate, int)
 {
     sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
     sampleRate = std::max (rate, 1.0);
+    pitchTracker.prepare (sampleRate);
 
     outputGain = 1.0f;
     metronomePhase = 1.0;
@@ -117,7 +150,10 @@ void FenwaProcessor::prepareToPlay (double rate, int)
     capturedGeneration = appliedGeneration = paramGeneration.load();
 }
 
-void FenwaProcessor::releaseResources() {}
+void FenwaProcessor::releaseResources()
+{
+    stopPitchTracker();
+}
 
 void FenwaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

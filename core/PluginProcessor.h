@@ -3,6 +3,8 @@
 #include "core/LibraryStore.h"
 #include "core/Parameters.h"
 #include "engine/FenwaEngine.h"
+#include "engine/PitchTracker.h"
+#include "updates/Commerce.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,7 +50,9 @@ public:
     void setValue (int index, float value);
 
     // Preset and library operations; message thread, each under libraryMutex for its whole run.
-    bool importPresetData (const juce::var& record, bool writeToLibrary, bool artistCollection);
+    // The gate of every user record: validates and normalises it, gives it its identifier, writes it
+    // to the library when persist is set, and appends it. False with the reason in lastError.
+    bool importPresetData (juce::var record, bool persist, bool assignNewId);
     bool loadPreset (int index);
     bool savePreset (const juce::File& file);
     bool importPreset (const juce::File& file, bool artistCollection);
@@ -62,6 +66,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     fenwa::FenwaEngine engineA;
+    fenwa::PitchTracker pitchTracker; // the tuner's detector, thread "Fenwa tuner"; runs while prepared
+    fenwa::commerce::Commerce commerce; // the update service; its one-second timer runs from construction
 
     std::atomic<bool> tunerMute { false };
     std::atomic<bool> metronomeOn { false };
@@ -92,6 +98,7 @@ public:
     double sampleRate = 48000.0;
 
 private:
+    void stopPitchTracker();
     void renderOutput (juce::AudioBuffer<float>& buffer, int offset, int length, bool armed,
                        float& peakLeft, float& peakRight);
 

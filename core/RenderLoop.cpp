@@ -55,7 +55,8 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (auto* head = getPlayHead())
             if (const auto position = head->getPosition())
                 if (const auto bpm = position->getBpm())
-                    params[fenwa::param::tempoBpm] = (float) juce::jlimit (20.0, 300.0, *bpm);
+                    if (std::isfinite (*bpm) && *bpm > 0.0)
+                        params[fenwa::param::tempoBpm] = (float) juce::jlimit (20.0, 300.0, *bpm);
 
     const bool armed = metronomeOn.load() && ! bypassed && sampleRateSupported;
     beatsPerSample = juce::jlimit (20.0, 300.0, (double) params[fenwa::param::tempoBpm]) / (sampleRate * 60.0);
@@ -80,7 +81,7 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         std::copy (inLeft + offset, inLeft + offset + length, workLeft);
         std::copy (inRight + offset, inRight + offset + length, workRight);
 
-        // Tuner feed (unprocessed input) goes here.
+        pitchTracker.push (workLeft, workRight, length); // the unprocessed input
 
         for (int i = 0; i < length; ++i)
         {

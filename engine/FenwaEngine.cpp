@@ -87,7 +87,13 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     std::copy (smoothed, smoothed + parameterCount, lastSmoothed);
     const auto a = (float) (1.0 - std::exp (-(double) n / (0.03 * sampleRate)));
     for (int i = 0; i < parameterCount; ++i)
-        smoothed[i] += (target[(size_t) i] - smoothed[i]) * a;
+    {
+        // In single precision the step alone stalls just short of the target (0.99999994 for a
+        // target of 1), so switches and the bypass would never finish: snap when close enough.
+        const float next = smoothed[i] + (target[(size_t) i] - smoothed[i]) * a;
+        smoothed[i] = std::fabs (target[(size_t) i] - next) <= 1.0e-6f * std::max (1.0f, std::fabs (target[(size_t) i]))
+                          ? target[(size_t) i] : next;
+    }
 
     for (const int index : rampedDecibels)
     {

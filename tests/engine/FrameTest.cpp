@@ -212,3 +212,35 @@ TEST_F (EngineFrame, FirstChunkAfterResetStartsAtTheTarget)
     const float a = (float) (1.0 - std::exp (-480.0 / (0.03 * 48000.0)));
     EXPECT_NEAR (engine->smoothed[param::ampGain], 9.0f + (1.0f - 9.0f) * a, 1e-5f);
 }
+
+TEST (Ring, FractionalReadNewerThanTheNewestSampleIsSilenceOnAFullRing)
+{
+    Ring ring;
+    ring.resize (8);
+    for (int k = 1; k <= 20; ++k)
+        ring.write (k == 13 ? 100.0f : 1.0f); // the slot about to be overwritten holds an old 100
+    // Between the two newest samples (both 1) the oldest sample must not leak in.
+    EXPECT_NEAR (ring.read (0.5), 1.0625f, 1e-6f); // the missing newer tap counts as 0, not as 100
+    EXPECT_NEAR (ring.read (1.0), 1.0f, 1e-6f);
+}
+
+TEST_F (EngineFrame, SmoothedSwitchesReachTheirTargetExactly)
+{
+    engine->prepare (48000);
+    float l[512] {}, r[512] {};
+    engine->process (l, r, 512, params, false);
+    params[param::globalBypass] = 1.0f;
+    params[param::delayEnabled] = 1.0f;
+    for (int k = 0; k < 200; ++k)
+        engine->process (l, r, 512, params, false);
+    EXPECT_EQ (engine->smoothed[param::globalBypass], 1.0f);
+    EXPECT_EQ (engine->smoothed[param::delayEnabled], 1.0f);
+    EXPECT_TRUE (engine->bypassFlushed);
+}
+
+TEST_F (EngineFrame, ReportedLatencyAlignsEveryOversamplingFactor)
+{
+    // With JUCE 7.0.5's maximum-quality half-band filters the 8x instance sets the pace.
+    engine->prepare (48000);
+    EXPECT_EQ (engine->maxLatency + engine->lookahead, 115);
+}
