@@ -55,7 +55,7 @@ void Amplifier::prepare (double rate)
     {
         for (auto& line : instance.align)
             line.resize (maxLatencySamples + 16);
-        instance.alignTap = instance.align[0].tapAt (maxLatencySamples - instance.latency);
+        instance.alignTap.set (instance.align[0], maxLatencySamples - instance.latency);
     }
     // Enough recent input for an instance's filters to settle and its alignment line to fill.
     for (auto& line : history)
@@ -307,7 +307,7 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
         auto& instance = instances[(size_t) k];
         auto& line = instance.align[channel];
         line.write (instance.ioBuffer.getSample (channel, i));
-        amp += line.read (instance.alignTap) * weights[k];
+        amp += instance.alignTap.read (line) * weights[k];
     }
 
     const float blend = p.ramp (param::ampBlend, t) * 0.01f;

@@ -2,6 +2,7 @@
 
 #include "engine/ChunkParameters.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -61,7 +62,7 @@ private:
         Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
         float sagEnv[2] {};                           // [voicing]
         Ring align[2];                                // [channel]
-        Ring::Tap alignTap;                           // maxLatency - latency behind the newest
+        RingTap alignTap;                             // maxLatency - latency behind the newest
         juce::AudioBuffer<float> ioBuffer;
         int factor = 1;
         double latency = 0.0;

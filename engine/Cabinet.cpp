@@ -92,7 +92,7 @@ void Cabinet::setup (const ChunkParameters& p)
         for (int k = 0; k < numTaps; ++k)
         {
             tapDelays[ch][k] = tapMs[ch][k] * 0.001 * sampleRate * (double) size;
-            roomTaps[ch][k] = roomLine[ch].tapAt (tapDelays[ch][k]);
+            roomTaps[ch][k].set (roomLine[ch], tapDelays[ch][k]);
         }
     levelLast = p.lastGain[param::cabLevel];
     levelNew = p.currentGain[param::cabLevel];
@@ -115,7 +115,7 @@ void Cabinet::process (float& left, float& right, float t, const ChunkParameters
         line.write (mic[ch]);
         float sum = 0.0f;
         for (int k = 0; k < numTaps; ++k)
-            sum += tapGain[k] * line.read (roomTaps[ch][k]);
+            sum += tapGain[k] * roomTaps[ch][k].read (line);
         reflections[ch] = sum;
     }
 

@@ -21,27 +21,4 @@ double Ring::tap (long long index) const noexcept
         j -= n;
     return (double) buffer[(std::size_t) j];
 }
-
-Ring::Tap Ring::tapAt (double delay) const noexcept
-{
-    const double maxDelay = (double) (size() - 5);
-    const double d = delay < 0.0 ? 0.0 : (delay > maxDelay ? maxDelay : delay);
-    Tap t;
-    const double later = std::ceil (d);
-    t.whole = later == d;
-    if (t.whole)
-    {
-        t.age = (int) d;
-        return t;
-    }
-    // The four taps around the read point are ceil(d) + 1 .. ceil(d) - 2 samples old.
-    t.age = (int) later + 1;
-    lagrangeWeights (later - d, t.weight);
-    return t;
-}
-
-float Ring::readAcrossTheEnd (int i, double f) const noexcept
-{
-    return interpolate (tap (i - 1), tap (i), tap (i + 1), tap (i + 2), f);
-}
 } // namespace fenwa
