@@ -1,4 +1,5 @@
 #include "engine/Amplifier.h"
+#include "engine/PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,31 +8,28 @@ namespace fenwa
 {
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
-
 // Shaper biases (the asymmetry that gives even harmonics) and tanh of each, in single precision.
 constexpr double voicingBias[2] = { 0.03, 0.12 };
 constexpr float voicingBiasTanh[2] = { 0.02999100275337696f, 0.11942730098962784f };
 
-// ln cosh x, the antiderivative of tanh, written so that it neither overflows nor cancels.
-double tanhIntegral (double x) noexcept
-{
-    const double ax = std::fabs (x);
-    const double e = std::exp (-2.0 * ax);
-    // log1p (e) is e itself to double precision below 2^-54; saves the call at high drive.
-    return ax + (e < 0x1p-54 ? e : std::log1p (e)) - ln2;
-}
+Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
+Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
-// tanh with first-order antiderivative anti-aliasing: the mean of tanh over the segment from
-// the previous input to this one. Equal neighbours fall back to tanh of the midpoint.
-float antialiasedTanh (double x, double& previous, double& previousIntegral) noexcept
+// tanh with first-order antiderivative anti-aliasing, both channels at once: the mean of tanh
+// over the segment from the previous input to this one. Where neighbours (nearly) coincide the
+// quotient would lose its digits, so tanh of the midpoint stands in.
+Float2 antialiasedTanh (Double2 x, Double2& previous, Double2& previousIntegral) noexcept
 {
-    const double integral = tanhIntegral (x);
-    const double dx = x - previous;
-    const double o = std::fabs (dx) > 1.0e-5 ? (integral - previousIntegral) / dx : std::tanh ((previous + x) / 2.0);
+    const Double2 integral = pairmath::tanhIntegral (x);
+    const Double2 dx = x - previous;
+    const auto apart = pairmath::abs (dx) > 1.0e-5;
+    Double2 o = (integral - previousIntegral) / (apart ? dx : splat (1.0));
+    for (int ch = 0; ch < 2; ++ch)
+        if (! apart[ch])
+            o[ch] = std::tanh ((previous[ch] + x[ch]) / 2.0);
     previous = x;
     previousIntegral = integral;
-    return (float) o;
+    return narrow (o);
 }
 
 float onePole (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
@@ -54,8 +52,14 @@ void Amplifier::prepare (double rate)
         instance.ioBuffer.setSize (2, maxChunk);
     }
     for (auto& instance : instances)
+    {
         for (auto& line : instance.align)
             line.resize (maxLatencySamples + 16);
+        instance.alignTap.set (instance.align[0], maxLatencySamples - instance.latency);
+    }
+    // Enough recent input for an instance's filters to settle and its alignment line to fill.
+    for (auto& line : history)
+        line.resize (std::min (2 * maxLatencySamples + 16, maxChunk) + 5);
     reset();
 }
 
@@ -72,7 +76,7 @@ void Amplifier::clearInstance (Instance& instance)
     {
         instance.sagEnv[v] = 0.0f;
         instance.adaaInput[v] = splat (voicingBias[v]);
-        instance.adaaIntegral[v] = splat (tanhIntegral (voicingBias[v]));
+        instance.adaaIntegral[v] = pairmath::tanhIntegral (splat (voicingBias[v]));
     }
 }
 
@@ -80,6 +84,8 @@ void Amplifier::reset()
 {
     for (auto& instance : instances)
         clearInstance (instance);
+    for (auto& line : history)
+        line.clear();
 }
 
 void Amplifier::startAt (int factorIndex)
@@ -135,7 +141,8 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
     gains.middle = p.value (param::ampMiddle);
     gains.treble = p.value (param::ampTreble);
     gains.presence = p.value (param::ampPresence);
-    gains.innerTanhOffset = std::tanh (-0.06f);
+    // By the same tanh as the samples, so that silence cancels exactly.
+    gains.innerTanhOffset = (float) pairmath::tanh (splat ((double) -0.06f))[0];
 
     for (int k = 0; k < numInstances; ++k)
     {
@@ -149,10 +156,33 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
         if (! primed[k])
         {
             clearInstance (instance);
+            warmUp (instance, gains);
             primed[k] = true;
         }
         run (instance, gated, n, gains);
     }
+
+    for (int i = 0; i < n; ++i)
+    {
+        history[0].write (gated[0][i]);
+        history[1].write (gated[1][i]);
+    }
+}
+
+void Amplifier::warmUp (Instance& instance, const ChunkGains& gains)
+{
+    // A cleared instance would deliver silence for its first maxLatency samples and then the
+    // signal all at once, a step under the crossfade. Running it first over the recent input
+    // fills its filters and its alignment line, so it joins the crossfade as if it had been running.
+    float recent[2][maxChunk];
+    const int length = history[0].size() - 5;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            recent[ch][i] = history[ch].read (length - 1 - i);
+    run (instance, recent, length, gains);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            instance.align[ch].write (instance.ioBuffer.getSample (ch, i));
 }
 
 void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains)
@@ -201,8 +231,8 @@ void Amplifier::runVoicing (Instance& instance, int voicing, const float* const*
     const float biasTanh = voicingBiasTanh[voicing];
     const float preLast = gains.preLast[voicing], preNew = gains.preNew[voicing];
 
-    double previous[2] = { instance.adaaInput[voicing][0], instance.adaaInput[voicing][1] };
-    double previousIntegral[2] = { instance.adaaIntegral[voicing][0], instance.adaaIntegral[voicing][1] };
+    Double2 previous = instance.adaaInput[voicing];
+    Double2 previousIntegral = instance.adaaIntegral[voicing];
     float sag = instance.sagEnv[voicing];
 
     for (int u = 0; u < numSamples; ++u)
@@ -219,41 +249,37 @@ void Amplifier::runVoicing (Instance& instance, int voicing, const float* const*
         const float master = gains.masterLast + (gains.masterNew - gains.masterLast) * tu;
 
         const Double2 h = f[inputHighPass].process (pairOf (in[0][u], in[1][u]));
-        float o[2];
-        for (int ch = 0; ch < 2; ++ch)
-            o[ch] = antialiasedTanh ((double) ((float) h[ch] * pre) + bias, previous[ch], previousIntegral[ch]);
+        const Float2 o = antialiasedTanh (widen (narrow (h) * pre) + bias, previous, previousIntegral);
 
-        Double2 s;
+        Float2 s;
         if (voicing == clean)
         {
-            s = pairOf ((o[0] - biasTanh) / 1.5f, (o[1] - biasTanh) / 1.5f);
+            s = (o - biasTanh) / 1.5f;
         }
         else
         {
             // The drive voicing clips a second time after a low-pass, with its own small offset.
-            const Double2 w = f[driveLowPass].process (pairOf (o[0] - biasTanh, o[1] - biasTanh));
-            s = pairOf ((std::tanh (2.5f * (float) w[0] - 0.06f) - gains.innerTanhOffset) / 2.5f,
-                        (std::tanh (2.5f * (float) w[1] - 0.06f) - gains.innerTanhOffset) / 2.5f);
+            const Double2 w = f[driveLowPass].process (widen (o - biasTanh));
+            s = (narrow (pairmath::tanh (widen (2.5f * narrow (w) - 0.06f))) - gains.innerTanhOffset) / 2.5f;
         }
 
-        const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (s))));
-        float r[2] = { (float) toned[0] * master, (float) toned[1] * master };
+        const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (widen (s)))));
+        const Float2 r = narrow (toned) * master;
 
         // Power-supply sag: the louder the stage, the softer and earlier the final clipping.
         const float m = std::max (r[0] * r[0], r[1] * r[1]);
         const float e = m > sag ? sagRise : sagFall;
         sag = sag * e + m * (1.0f - e);
         const float k = 1.2f / (1.0f + 0.15f * std::min (std::sqrt (sag), 2.0f));
-        r[0] = std::tanh (r[0] * k) / 1.2f;
-        r[1] = std::tanh (r[1] * k) / 1.2f;
+        const Float2 sagged = narrow (pairmath::tanh (widen (r * k))) / 1.2f;
 
-        const Double2 y = f[outputHighPass].process (f[topLowPass].process (f[presence].process (pairOf (r[0], r[1]))));
+        const Double2 y = f[outputHighPass].process (f[topLowPass].process (f[presence].process (widen (sagged))));
         out[0][u] = (float) y[0];
         out[1][u] = (float) y[1];
     }
 
-    instance.adaaInput[voicing] = pairOf (previous[0], previous[1]);
-    instance.adaaIntegral[voicing] = pairOf (previousIntegral[0], previousIntegral[1]);
+    instance.adaaInput[voicing] = previous;
+    instance.adaaIntegral[voicing] = previousIntegral;
     instance.sagEnv[voicing] = sag;
 }
 
@@ -281,7 +307,7 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
         auto& instance = instances[(size_t) k];
         auto& line = instance.align[channel];
         line.write (instance.ioBuffer.getSample (channel, i));
-        amp += line.read (maxLatencySamples - instance.latency) * weights[k];
+        amp += instance.alignTap.read (line) * weights[k];
     }
 
     const float blend = p.ramp (param::ampBlend, t) * 0.01f;

@@ -2,6 +2,7 @@
 
 #include "engine/ChunkParameters.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -61,6 +62,7 @@ private:
         Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
         float sagEnv[2] {};                           // [voicing]
         Ring align[2];                                // [channel]
+        RingTap alignTap;                             // maxLatency - latency behind the newest
         juce::AudioBuffer<float> ioBuffer;
         int factor = 1;
         double latency = 0.0;
@@ -78,6 +80,7 @@ private:
 
     void clearInstance (Instance& instance);
     void designFilters (Instance& instance, const ChunkGains& gains);
+    void warmUp (Instance& instance, const ChunkGains& gains);
     void run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains);
     void runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                      const ChunkGains& gains);
@@ -89,6 +92,9 @@ private:
     int selected = 1;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
+
+    // The latest gated input, to warm up an instance that joins.
+    Ring history[2];
 
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};

@@ -90,7 +90,10 @@ void Cabinet::setup (const ChunkParameters& p)
     const float size = roomSizeScale[std::clamp (p.rawChoice (param::cabRoomSize), 0, 2)];
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < numTaps; ++k)
+        {
             tapDelays[ch][k] = tapMs[ch][k] * 0.001 * sampleRate * (double) size;
+            roomTaps[ch][k].set (roomLine[ch], tapDelays[ch][k]);
+        }
     levelLast = p.lastGain[param::cabLevel];
     levelNew = p.currentGain[param::cabLevel];
 }
@@ -112,7 +115,7 @@ void Cabinet::process (float& left, float& right, float t, const ChunkParameters
         line.write (mic[ch]);
         float sum = 0.0f;
         for (int k = 0; k < numTaps; ++k)
-            sum += tapGain[k] * line.read (tapDelays[ch][k]);
+            sum += tapGain[k] * roomTaps[ch][k].read (line);
         reflections[ch] = sum;
     }
 

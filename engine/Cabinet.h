@@ -2,6 +2,7 @@
 
 #include "engine/ChunkParameters.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
 
 namespace fenwa
@@ -46,6 +47,7 @@ private:
     Ring roomLine[2];
 
     double tapDelays[2][numTaps] {};
+    RingTap roomTaps[2][numTaps];
     float balance = 0.5f;
     float roomWet = 0.0f;
     float levelLast = 1.0f, levelNew = 1.0f;

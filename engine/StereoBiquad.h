@@ -6,7 +6,9 @@ namespace fenwa
 {
 // A left/right pair of samples in double precision, one lane per channel, so that a filter with
 // the same coefficients on both channels runs once for the pair.
-#if defined(__GNUC__) || defined(__clang__)
+#if ! (defined(__GNUC__) || defined(__clang__))
+ #error "The engine's stereo pairs use the GCC/Clang vector extensions"
+#endif
 typedef double Double2 __attribute__ ((vector_size (16)));
 typedef float Float2 __attribute__ ((vector_size (8)));
 
@@ -15,19 +17,6 @@ inline Double2 roundToFloat (Double2 v) noexcept
 {
     return __builtin_convertvector (__builtin_convertvector (v, Float2), Double2);
 }
-#else
-struct Double2
-{
-    double v[2] {};
-    double& operator[] (int i) noexcept { return v[i]; }
-    double operator[] (int i) const noexcept { return v[i]; }
-    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
-    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
-    friend Double2 operator* (Double2 a, Double2 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
-};
-
-inline Double2 roundToFloat (Double2 v) noexcept { return { { (double) (float) v[0], (double) (float) v[1] } }; }
-#endif
 
 inline Double2 pairOf (double left, double right) noexcept
 {
