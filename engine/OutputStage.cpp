@@ -80,10 +80,14 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
     float l = dryLeft + (left - dryLeft) * mix;
     float r = dryRight + (right - dryRight) * mix;
 
-    const float mid = (l + r) * 0.5f;
-    const float side = sumToMono ? 0.0f : (l - r) * 0.5f * width;
-    l = mid + side;
-    r = mid - side;
+    // Unit width on a stereo output leaves the pair as it is, exactly.
+    if (sumToMono || width != 1.0f)
+    {
+        const float mid = (l + r) * 0.5f;
+        const float side = sumToMono ? 0.0f : (l - r) * 0.5f * width;
+        l = mid + side;
+        r = mid - side;
+    }
 
     float g = p.rampGain (param::outputLevel, t);
     if (invert)
