@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fenwa
 {
@@ -112,6 +113,10 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
             y = std::clamp (y * limiterGain, -ceilingGain, ceilingGain);
         if (ditherOn)
             y = dither (y, ditherSeed[ch], lsb);
+        // The last of a decaying tail can fall below the normal range when the caller runs
+        // without flush-to-zero; it leaves as silence.
+        if (std::fabs (y) < std::numeric_limits<float>::min())
+            y = 0.0f;
         *out[ch] = y;
     }
 }
