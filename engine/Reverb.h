@@ -44,6 +44,7 @@ public:
     float dampingCoefficient() const noexcept { return damping; }
 
 private:
+    void startShimmerReads() noexcept;
     float shimmerVoice (int channel, float x) noexcept;
     float diffuse (int channel, float u) noexcept;
 
@@ -63,6 +64,8 @@ private:
     RingTap networkTaps[lineCount];
     RingTap diffuserTaps[2][diffuserCount];
     RingTap predelayTap;
+    RingTap shimmerTaps[2];
+    float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
 };
 } // namespace fenwa

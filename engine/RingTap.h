@@ -47,6 +47,9 @@ struct RingTap
             int index = ring.writePos - 3 - age;
             if (index < 0)
                 index += n;
+            if (index + 3 < n)
+                return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
+                                + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
             double y = 0.0;
             for (int k = 0; k < 4; ++k)
             {
