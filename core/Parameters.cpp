@@ -40,17 +40,6 @@ std::vector<Parameter> parseRegistry()
     return records;
 }
 
-float snapLinear (float v, float min, float max, float step)
-{
-    if (step > 0.0f)
-        v = min + step * std::floor ((v - min) / step + 0.5f);
-    if (v <= min || max <= min)
-        return min;
-    if (v >= max)
-        return max;
-    return v;
-}
-
 float snapLog (float v, float min, float max, float step)
 {
     if (step > 0.0f)
