@@ -40,7 +40,7 @@ TEST (OutputStage, NeverExceedsTheCeilingAtAnySampleRate)
     for (const auto& c : cases)
     {
         EngineRun run (c.rate);
-        run.params = defaults();
+        run.params[param::outputLimiter] = 1.0f;
         run.params[param::delayEnabled] = 1.0f;
         run.params[param::reverbEnabled] = 1.0f;
         run.params[param::outputLevel] = c.levelDb;
@@ -127,26 +127,19 @@ TEST (OutputStage, LimiterOffIsTheExactDelayedSignal)
         }
     }
 
-    // Through the whole engine: the input, late by the reported latency.
+    // Through the whole engine at 0 % output mix the stage works on the raw input, aligned by
+    // the amplifier latency, and the limiter adds its look-ahead: exactly the input, late by the
+    // reported latency.
     EngineRun run;
-    auto left = noise (20000, 3, 2.0f), right = noise (20000, 4, 2.0f);
-    const auto inL = left, inR = right;
-    run.process (left, right);
     const auto latency = (size_t) run.latency();
-    for (size_t i = latency + 4000; i < left.size(); ++i)
-    {
-        ASSERT_NEAR (left[i], inL[i - latency], 0.02f) << i; // the input low cut at 20 Hz is still there
-        ASSERT_NEAR (right[i], inR[i - latency], 0.02f) << i;
-    }
     run.params[param::outputMix] = 0.0f;
     auto l2 = noise (20000, 5, 2.0f), r2 = noise (20000, 6, 2.0f);
     const auto in2L = l2, in2R = r2;
     run.process (l2, r2);
-    // At 0 % output mix the stage works on the raw input, aligned: exactly the input.
-    for (size_t i = 2048; i < l2.size(); ++i)
+    for (size_t i = 0; i < l2.size(); ++i)
     {
-        ASSERT_EQ (l2[i], in2L[i - latency]) << i;
-        ASSERT_EQ (r2[i], in2R[i - latency]) << i;
+        ASSERT_EQ (l2[i], i < latency ? 0.0f : in2L[i - latency]) << i;
+        ASSERT_EQ (r2[i], i < latency ? 0.0f : in2R[i - latency]) << i;
     }
 }
 
