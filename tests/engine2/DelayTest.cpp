@@ -88,7 +88,9 @@ TEST (Delay, FirstEchoLandsAtTheSetTimePlusTheEngineLatency)
 
 TEST (Delay, EachRepeatDecaysByTheFeedback)
 {
-    for (const float feedback : { 30.0f, 50.0f, 85.0f })
+    // A setting beyond the registry's 85 % (a bad snapshot) is held at 85 %.
+    const std::pair<float, double> cases[] = { { 30.0f, 0.3 }, { 50.0f, 0.5 }, { 85.0f, 0.85 }, { 200.0f, 0.85 } };
+    for (const auto& [feedback, expectedRatio] : cases)
     {
         Delay delay;
         delay.prepare (48000);
@@ -102,7 +104,7 @@ TEST (Delay, EachRepeatDecaysByTheFeedback)
         for (size_t k = 1; k < 6; ++k)
         {
             const double ratio = rms (left, (k + 1) * 4800, (k + 1) * 4800 + 2400) / rms (left, k * 4800, k * 4800 + 2400);
-            EXPECT_NEAR (ratio, feedback * 0.01, 0.01) << "feedback " << feedback << ", repeat " << k;
+            EXPECT_NEAR (ratio, expectedRatio, 0.01) << "feedback " << feedback << ", repeat " << k;
         }
         // Without ping-pong each channel echoes only itself.
         EXPECT_EQ (rms (right, 0, right.size()), 0.0);
