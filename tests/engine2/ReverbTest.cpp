@@ -35,13 +35,13 @@ std::vector<float> impulseResponse (StageRig& rig, size_t length)
 }
 
 // Decay time from the slope of the Schroeder energy decay curve between -5 and -25 dB of the
-// response filtered to the 1 kHz octave (707 to 1414 Hz).
-double octaveDecayTime (const std::vector<float>& response, double sampleRate)
+// response filtered to one octave (centre / sqrt 2 to centre x sqrt 2).
+double octaveDecayTime (const std::vector<float>& response, double sampleRate, double centre = 1000.0)
 {
     Biquad band[4];
-    band[0].set (Biquad::HighPass, sampleRate, 707.0, butterworthQ, 0.0);
+    band[0].set (Biquad::HighPass, sampleRate, centre / std::sqrt (2.0), butterworthQ, 0.0);
     band[1].copyCoefficients (band[0]);
-    band[2].set (Biquad::LowPass, sampleRate, 1414.0, butterworthQ, 0.0);
+    band[2].set (Biquad::LowPass, sampleRate, centre * std::sqrt (2.0), butterworthQ, 0.0);
     band[3].copyCoefficients (band[2]);
     std::vector<double> energy (response.size());
     for (size_t i = 0; i < response.size(); ++i)
@@ -112,6 +112,22 @@ TEST (Reverb, DecayInTheOneKilohertzOctaveFollowsTheSetting)
         EXPECT_NEAR (octaveDecayTime (response, c.rate), c.decay, c.decay * 0.05)
             << "type " << c.type << ", size " << c.size << ", " << c.rate << " Hz";
     }
+}
+
+TEST (Reverb, HighCutShortensTheDecayOfTheHighs)
+{
+    // The high cut works as damping inside the loop: the 4 kHz octave dies much sooner than the
+    // 1 kHz one, and the lower the cut, the sooner.
+    auto decayAt = [] (float highCut, double centre) {
+        StageRig rig;
+        wetReverb (rig.values);
+        rig.values[param::reverbDecay] = 3.0f;
+        rig.values[param::reverbHighcut] = highCut;
+        return octaveDecayTime (impulseResponse (rig, 48000 * 3), 48000.0, centre);
+    };
+    const double open = decayAt (18000.0f, 4000.0), damped = decayAt (3000.0f, 4000.0);
+    EXPECT_LT (damped, 0.5 * open);
+    EXPECT_LT (damped, 0.5 * decayAt (3000.0f, 1000.0));
 }
 
 TEST (Reverb, PredelayShiftsTheResponseExactly)
