@@ -33,44 +33,30 @@ struct RingTap
 
     float read (const Ring& ring) const noexcept
     {
-        const int n = ring.size();
         const float* buffer = ring.buffer.data();
         if (exact)
         {
             if (age >= ring.filled)
                 return 0.0f;
             const int index = ring.writePos - 1 - age;
-            return buffer[index < 0 ? index + n : index];
+            return buffer[index < 0 ? index + ring.size() : index];
         }
+        // The common case: all four taps written and not split by the wrap.
         if (age >= 1 && age + 2 < ring.filled)
         {
             int index = ring.writePos - 3 - age;
             if (index < 0)
-                index += n;
-            if (index + 3 < n)
+                index += ring.size();
+            if (index + 3 < ring.size())
                 return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
                                 + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
-            double y = 0.0;
-            for (int k = 0; k < 4; ++k)
-            {
-                y += buffer[index] * weight[k];
-                if (++index == n)
-                    index = 0;
-            }
-            return (float) y;
         }
-        // Near the start of the written history, or a delay below one sample: check each tap.
-        double y = 0.0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const int tapAge = age + 2 - k;
-            if (tapAge < 0 || tapAge >= ring.filled)
-                continue;
-            int index = ring.writePos - 1 - tapAge;
-            y += buffer[index < 0 ? index + n : index] * weight[k];
-        }
-        return (float) y;
+        return readTapByTap (ring);
     }
+
+private:
+    // Near the start of the written history, across the wrap, or below one sample of delay.
+    float readTapByTap (const Ring& ring) const noexcept;
 };
 
 // One-off read at a delay that changes every sample.
