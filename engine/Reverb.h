@@ -30,7 +30,7 @@ public:
     void advance() noexcept;
 
     // The shimmer's read phase, 0 .. 1.
-    double shimmerPhase() const noexcept { return shimmerCycle.phase / twoPi; }
+    double shimmerPhase() const noexcept { return shimmerCycle.phase * (1.0 / twoPi); }
 
     // Once per chunk, before the sample loop: network lengths and gains, damping, filter
     // designs and per-chunk constants.

@@ -24,11 +24,13 @@ struct RingTap
         if (exact)
             return;
         // Position between the taps aged age + 1 and age, measured from the older one.
+        // (Multiplying by 1/6 instead of dividing: this runs per sample for moving taps.)
         const double f = 1.0 - fraction;
-        weight[0] = -f * (f - 1.0) * (f - 2.0) / 6.0;
-        weight[1] = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
-        weight[2] = -(f + 1.0) * f * (f - 2.0) / 2.0;
-        weight[3] = (f + 1.0) * f * (f - 1.0) / 6.0;
+        const double a = f + 1.0, b = f - 1.0, c = f - 2.0;
+        weight[0] = -f * b * c * (1.0 / 6.0);
+        weight[1] = a * b * c * 0.5;
+        weight[2] = -a * f * c * 0.5;
+        weight[3] = a * f * b * (1.0 / 6.0);
     }
 
     float read (const Ring& ring) const noexcept
