@@ -1,10 +1,215 @@
 #include "core/LibraryStore.h"
 
+#include "core/AtomicFile.h"
+#include "core/BoundedParse.h"
+
+#include <algorithm>
+
 namespace fenwa
 {
-LibraryStore::LibraryStore (juce::File folder) : root (std::move (folder)) {}
-std::vector<juce::var> LibraryStore::readPresets() const { return {}; }
-juce::StringArray LibraryStore::readFavorites() const { return {}; }
-int LibraryStore::readTunerReference() const { return 440; }
-juce::var LibraryStore::readPlaylists() const { return juce::var (juce::Array<juce::var>()); }
+namespace
+{
+const juce::String playlistRuleMessage = juce::String::fromUTF8 ("Use up to 8 playlists with unique names (1\xe2\x80\x93" "40 characters).");
+
+// Interrupted writes are at most a few milliseconds old while they run; anything older is a leftover.
+const juce::RelativeTime staleTemporaryAge = juce::RelativeTime::minutes (10);
+
+juce::var readJsonFile (const juce::File& file, juce::int64 maxBytes)
+{
+    juce::String text;
+    juce::var parsed;
+    if (readTextFile (file, maxBytes, text))
+        parseBoundedJson (text, parsed);
+    return parsed;
+}
+
+bool validPlaylists (const juce::var& playlists)
+{
+    const auto* lists = playlists.getArray();
+    if (lists == nullptr || lists->size() > LibraryStore::maxPlaylists)
+        return false;
+
+    juce::StringArray names;
+    for (const auto& list : *lists)
+    {
+        const auto name = list["name"].toString().trim();
+        if (name.isEmpty() || name.length() > 40)
+            return false;
+        if (names.contains (name, true))
+            return false;
+        names.add (name);
+
+        const auto* ids = list["ids"].getArray();
+        if (ids == nullptr || ids->size() > LibraryStore::maxPlaylistEntries)
+            return false;
+        for (const auto& id : *ids)
+            if (! id.isString() || id.toString().isEmpty() || id.toString().length() > LibraryStore::maxIdLength)
+                return false;
+    }
+    return true;
+}
+
+juce::var defaultPlaylists()
+{
+    juce::Array<juce::var> lists;
+    for (auto* name : { "Live Set", "Recording", "Ambient Ideas", "Underground Tones" })
+    {
+        auto* list = new juce::DynamicObject();
+        list->setProperty ("name", name);
+        list->setProperty ("ids", juce::Array<juce::var>());
+        lists.add (juce::var (list));
+    }
+    return lists;
+}
+
+bool countsAsPresetFile (const juce::File& file)
+{
+    const auto size = file.getSize();
+    return size > 0 && size <= LibraryStore::maxFileBytes;
+}
+
+juce::Array<juce::File> presetFilesInReadOrder (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json", juce::File::FollowSymlinks::yes);
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto byCase = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+        return byCase != 0 ? byCase < 0 : a.getFullPathName() < b.getFullPathName();
+    });
+    return files;
+}
+} // namespace
+
+LibraryStore::LibraryStore (juce::File rootFolder)
+    : root (rootFolder == juce::File() ? juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("QORV/Fenwa")
+                                       : rootFolder)
+{
+}
+
+juce::File LibraryStore::presetFile (const juce::String& id) const
+{
+    return presetFolder().getChildFile (juce::Uuid (id).toString() + ".json");
+}
+
+std::vector<juce::var> LibraryStore::readPresets() const
+{
+    std::vector<juce::var> records;
+    for (const auto& file : presetFilesInReadOrder (presetFolder()))
+    {
+        if ((int) records.size() >= maxUserPresets)
+            break;
+        if (! countsAsPresetFile (file))
+            continue;
+
+        auto record = readJsonFile (file, maxFileBytes);
+        if (record.getDynamicObject() != nullptr) // arrays count as objects for var::isObject
+            records.push_back (std::move (record));
+    }
+    return records;
+}
+
+juce::StringArray LibraryStore::readFavorites() const
+{
+    juce::StringArray favorites;
+    const auto stored = readJsonFile (root.getChildFile ("Favorites.json"), maxFileBytes);
+    if (const auto* ids = stored["ids"].getArray())
+        for (const auto& id : *ids)
+            if (id.isString() && id.toString().length() <= maxIdLength && ! favorites.contains (id.toString()))
+                favorites.add (id.toString());
+    return favorites;
+}
+
+int LibraryStore::readTunerReference() const
+{
+    const auto stored = readJsonFile (root.getChildFile ("Preferences.json"), maxFileBytes);
+    if (stored.getDynamicObject() == nullptr || ! stored.hasProperty ("tunerA4"))
+        return defaultTunerReference;
+
+    const auto hz = (double) stored["tunerA4"];
+    return std::isfinite (hz) ? (int) juce::jlimit (430.0, 450.0, hz) : 430;
+}
+
+juce::var LibraryStore::readPlaylists() const
+{
+    auto stored = readJsonFile (root.getChildFile ("Playlists.json"), maxFileBytes);
+    return validPlaylists (stored) ? stored : defaultPlaylists();
+}
+
+bool LibraryStore::hasRoomForPreset (juce::String& error) const
+{
+    int stored = 0;
+    for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false, "*.json", juce::File::FollowSymlinks::yes))
+        if (countsAsPresetFile (file))
+            ++stored;
+
+    if (stored < maxUserPresets)
+        return true;
+
+    error = "The library already holds " + juce::String (maxUserPresets) + " user presets; no more can be added";
+    return false;
+}
+
+bool LibraryStore::writePreset (const juce::var& record, juce::String& error) const
+{
+    const auto file = presetFile (record["id"].toString());
+    if (! file.existsAsFile() && ! hasRoomForPreset (error))
+        return false;
+    return atomicJson (file, record, error);
+}
+
+bool LibraryStore::writeFavorites (const juce::StringArray& ids, juce::String& error) const
+{
+    auto* object = new juce::DynamicObject();
+    juce::var favorites (object);
+    object->setProperty ("schemaVersion", 1);
+    object->setProperty ("ids", juce::Array<juce::var> (ids.begin(), ids.size()));
+    return atomicJson (root.getChildFile ("Favorites.json"), favorites, error);
+}
+
+bool LibraryStore::writeTunerReference (int hz, juce::String& error) const
+{
+    const auto file = root.getChildFile ("Preferences.json");
+    auto preferences = readJsonFile (file, maxFileBytes);
+    if (preferences.getDynamicObject() == nullptr)
+        preferences = juce::var (new juce::DynamicObject());
+
+    preferences.getDynamicObject()->setProperty ("schemaVersion", 1);
+    preferences.getDynamicObject()->setProperty ("tunerA4", juce::jlimit (430, 450, hz));
+    return atomicJson (file, preferences, error);
+}
+
+bool LibraryStore::writePlaylists (const juce::var& playlists, juce::String& error) const
+{
+    if (! validPlaylists (playlists))
+    {
+        error = playlistRuleMessage;
+        return false;
+    }
+    return atomicJson (root.getChildFile ("Playlists.json"), playlists, error);
+}
+
+void LibraryStore::removeStaleTemporaryFiles() const
+{
+    removeAtomicWriteLeftovers (root, staleTemporaryAge);
+    removeAtomicWriteLeftovers (presetFolder(), staleTemporaryAge);
+}
+
+bool LibraryStore::atomicJson (const juce::File& file, const juce::var& value, juce::String& error)
+{
+    const auto text = juce::JSON::toString (value, false, 15);
+    if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
+    {
+        error = "Library record exceeds 2 MB";
+        return false;
+    }
+
+    const auto folder = file.getParentDirectory().createDirectory();
+    if (folder.failed())
+    {
+        error = folder.getErrorMessage();
+        return false;
+    }
+
+    return replaceFileAtomically (file, text, { "Cannot open local library file", {}, "Cannot replace local library record" }, error);
+}
 } // namespace fenwa

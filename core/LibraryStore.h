@@ -6,17 +6,47 @@
 
 namespace fenwa
 {
-// The user's library folder. (Placeholder: reads nothing and writes nothing yet.)
+// The user's library on disk: one JSON file per user preset in "Presets", and "Favorites.json",
+// "Preferences.json" and "Playlists.json" beside it. Reads are size-capped and validated and fall
+// back quietly; every write goes through atomicJson.
 class LibraryStore
 {
 public:
-    explicit LibraryStore (juce::File root);
+    // At most this many user presets are read at start-up; saves and imports beyond it are refused
+    // so that no preset silently disappears at the next start.
+    static constexpr int maxUserPresets = 1024;
+    // Largest library file written or read.
+    static constexpr juce::int64 maxFileBytes = 2097152;
+    static constexpr int maxPlaylists = 8;
+    static constexpr int maxPlaylistEntries = 1100;
+    static constexpr int maxIdLength = 64;
+    static constexpr int defaultTunerReference = 440;
+
+    // An empty File selects "QORV/Fenwa" in the user's application-data folder.
+    explicit LibraryStore (juce::File rootFolder);
 
     std::vector<juce::var> readPresets() const;
     juce::StringArray readFavorites() const;
     int readTunerReference() const;
     juce::var readPlaylists() const;
 
-    juce::File root;
+    bool writePreset (const juce::var& record, juce::String& error) const;
+    bool writeFavorites (const juce::StringArray& ids, juce::String& error) const;
+    bool writeTunerReference (int hz, juce::String& error) const;
+    bool writePlaylists (const juce::var& playlists, juce::String& error) const;
+
+    // False, with a sentence for the user, when the "Presets" folder already holds as many preset
+    // files as a start-up reads.
+    bool hasRoomForPreset (juce::String& error) const;
+
+    // Removes what interrupted writes left behind in the library folders.
+    void removeStaleTemporaryFiles() const;
+
+    static bool atomicJson (const juce::File& file, const juce::var& value, juce::String& error);
+
+    juce::File presetFolder() const   { return root.getChildFile ("Presets"); }
+    juce::File presetFile (const juce::String& id) const;
+
+    const juce::File root;
 };
 } // namespace fenwa

@@ -1,13 +1,24 @@
 #include "core/PluginProcessor.h"
 
+#include "core/PresetRecord.h"
+
 #include <cmath>
+
+namespace
+{
+juce::var factoryPresets()
+{
+    auto records = fenwa::factoryData()["presets"];
+    return records.isArray() ? records : juce::var (juce::Array<juce::var>());
+}
+} // namespace
 
 FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     : juce::AudioProcessor (BusesProperties()
                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, nullptr, "FenwaParameters", fenwa::createLayout()),
-      presets (juce::Array<juce::var>()),
+      presets (factoryPresets()),
       playlists (juce::Array<juce::var>()),
       store (std::move (libraryRoot))
 {
@@ -21,8 +32,15 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
 
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
 
+    store.removeStaleTemporaryFiles();
+    int refused = 0;
+    for (const auto& record : store.readPresets())
+        if (! importPresetData (record, false, false))
+            ++refused;
+
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
+    lastError = refused > 0 ? juce::String (refused) + " invalid local presets skipped" : juce::String();
     tunerReferenceHz = store.readTunerReference();
 }
 

@@ -50,7 +50,9 @@ public:
     void setValue (int index, float value);
 
     // Preset and library operations; message thread, each under libraryMutex for its whole run.
-    bool importPresetData (const juce::var& record, bool writeToLibrary, bool artistCollection);
+    // The gate of every user record: validates and normalises it, gives it its identifier, writes it
+    // to the library when persist is set, and appends it. False with the reason in lastError.
+    bool importPresetData (juce::var record, bool persist, bool assignNewId);
     bool loadPreset (int index);
     bool savePreset (const juce::File& file);
     bool importPreset (const juce::File& file, bool artistCollection);

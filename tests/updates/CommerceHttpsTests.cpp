@@ -226,6 +226,21 @@ TEST_F (UpdateServiceOverHttps, AGenuineNewerRecordMakesTheUpdateAvailable)
     EXPECT_EQ (server->requestContentTypes().joinIntoString (" "), "application/json");
 }
 
+TEST_F (UpdateServiceOverHttps, AServerWhoseCertificateDoesNotNameItsHostIsNoAnswer)
+{
+    if (relaunched)
+        return;
+
+    // The server's certificate names 127.0.0.1 only.
+    publish (installerRecord());
+    auto service = makeService (server->baseUrl().replace ("127.0.0.1", "localhost"));
+    check (*service);
+
+    EXPECT_EQ (service->updateText(), textNoVerifiedUpdate);
+    EXPECT_FALSE (service->updateAvailable());
+    EXPECT_TRUE (server->requestedPaths().isEmpty());
+}
+
 TEST_F (UpdateServiceOverHttps, OnlyAGreaterSequenceIsNewer)
 {
     if (relaunched)

@@ -1,0 +1,86 @@
+#include "core/AtomicFile.h"
+
+#if ! JUCE_WINDOWS
+ #include <cstdio>
+#endif
+
+namespace fenwa
+{
+namespace
+{
+const juce::String leftoverSuffix (".fenwa-tmp");
+
+// One rename in the same folder: the target is either the old or the new file. JUCE's own
+// replacement falls back to deleting the target and copying, which can lose it half way.
+bool renameOver (const juce::File& source, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    return juce::TemporaryFile (target, source).overwriteTargetFileWithTemporary();
+   #else
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+juce::File temporarySibling (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    for (;;)
+    {
+        const auto name = "." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64()) + leftoverSuffix;
+        const auto candidate = target.getSiblingFile (name);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+} // namespace
+
+bool replaceFileAtomically (const juce::File& target, const juce::String& text,
+                            const AtomicWriteMessages& messages, juce::String& error)
+{
+    juce::TemporaryFile temporary (target, temporarySibling (target)); // deletes the file when it goes out of scope
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+        if (out.failedToOpen())
+        {
+            error = messages.cannotOpen;
+            return false;
+        }
+
+        const bool written = out.writeText (text, false, false, "\n");
+        out.flush();
+        if (! written || out.getStatus().failed())
+        {
+            error = messages.writeFailed.isNotEmpty() ? messages.writeFailed : out.getStatus().getErrorMessage();
+            if (error.isEmpty())
+                error = messages.cannotOpen;
+            return false;
+        }
+    }
+
+    if (! renameOver (temporary.getFile(), target))
+    {
+        error = messages.cannotReplace;
+        return false;
+    }
+    return true;
+}
+
+bool isAtomicWriteLeftover (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return name.startsWithChar ('.') && name.endsWith (leftoverSuffix);
+}
+
+void removeAtomicWriteLeftovers (const juce::File& folder, juce::RelativeTime minimumAge)
+{
+    if (! folder.isDirectory())
+        return;
+
+    const auto cutoff = juce::Time::getCurrentTime() - minimumAge;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + leftoverSuffix,
+                                                   juce::File::FollowSymlinks::no))
+        if (isAtomicWriteLeftover (file) && file.getLastModificationTime() <= cutoff)
+            file.deleteFile();
+}
+} // namespace fenwa

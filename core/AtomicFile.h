@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace fenwa
+{
+// The sentences a failed replacement reports; an empty writeFailed means "use the stream's own message".
+struct AtomicWriteMessages
+{
+    juce::String cannotOpen;
+    juce::String writeFailed;
+    juce::String cannotReplace;
+};
+
+// Writes text (UTF-8, no byte-order mark, "\n" line ends) to a hidden temporary file beside the
+// target and then renames it over the target, so the target holds either its old or its new
+// content. The temporary file is removed on every path. The folder must exist.
+bool replaceFileAtomically (const juce::File& target, const juce::String& text,
+                            const AtomicWriteMessages& messages, juce::String& error);
+
+// Temporary files are hidden and end in ".fenwa-tmp", so no reader that looks for "*.json"
+// can mistake one for a library file, even when a crash leaves it behind.
+bool isAtomicWriteLeftover (const juce::File& file);
+
+// Deletes leftovers of interrupted writes in the folder (not recursive) that are older than
+// minimumAge, so that a write in progress in another instance is left alone.
+void removeAtomicWriteLeftovers (const juce::File& folder, juce::RelativeTime minimumAge);
+} // namespace fenwa
