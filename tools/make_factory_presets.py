@@ -259,6 +259,9 @@ def build_catalogue(registry):
     for preset in voicings.PRESETS:
         counters[preset.bank] = counters.get(preset.bank, 0) + 1
         records.append(build_record(registry, banks[preset.bank], counters[preset.bank], preset, levels))
+    stale = set(levels) ^ {r["id"] for r in records}
+    if levels and stale:
+        raise SystemExit(f"{LEVELS_PATH} does not match the presets: {sorted(stale)}")
     return {
         "schemaVersion": 1,
         "libraryVersion": "2.0.0-design",
