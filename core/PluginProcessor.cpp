@@ -44,7 +44,18 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     tunerReferenceHz = store.readTunerReference();
 }
 
-FenwaProcessor::~FenwaProcessor() = default;
+FenwaProcessor::~FenwaProcessor()
+{
+    stopPitchTracker();
+}
+
+// Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
+void FenwaProcessor::stopPitchTracker()
+{
+    pitchTracker.stopThread (1500);
+    pitchTracker.frequency.store (0.0f);
+    pitchTracker.confidence.store (0.0f);
+}
 
 const juce::String FenwaProcessor::getName() const { return "Ostrel Fenwa"; }
 double FenwaProcessor::getTailLengthSeconds() const { return 30.0; }
@@ -120,6 +131,7 @@ void FenwaProcessor::prepareToPlay (double rate, int)
 {
     sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
     sampleRate = std::max (rate, 1.0);
+    pitchTracker.prepare (sampleRate);
 
     outputGain = 1.0f;
     metronomePhase = 1.0;
@@ -138,7 +150,10 @@ void FenwaProcessor::prepareToPlay (double rate, int)
     capturedGeneration = appliedGeneration = paramGeneration.load();
 }
 
-void FenwaProcessor::releaseResources() {}
+void FenwaProcessor::releaseResources()
+{
+    stopPitchTracker();
+}
 
 void FenwaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

@@ -3,6 +3,8 @@
 #include "core/LibraryStore.h"
 #include "core/Parameters.h"
 #include "engine/FenwaEngine.h"
+#include "engine/PitchTracker.h"
+#include "updates/Commerce.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,6 +66,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     fenwa::FenwaEngine engineA;
+    fenwa::PitchTracker pitchTracker; // the tuner's detector, thread "Fenwa tuner"; runs while prepared
+    fenwa::commerce::Commerce commerce; // the update service; its one-second timer runs from construction
 
     std::atomic<bool> tunerMute { false };
     std::atomic<bool> metronomeOn { false };
@@ -94,6 +98,7 @@ public:
     double sampleRate = 48000.0;
 
 private:
+    void stopPitchTracker();
     void renderOutput (juce::AudioBuffer<float>& buffer, int offset, int length, bool armed,
                        float& peakLeft, float& peakRight);
 

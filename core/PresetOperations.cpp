@@ -194,7 +194,11 @@ bool FenwaProcessor::savePreset (const juce::File& file)
     if (library != nullptr && ! library->isEmpty())
         record = fenwa::deepCopyJson (library->getReference (juce::jlimit (0, library->size() - 1, presetIndex.load())));
     if (record.getDynamicObject() == nullptr)
+    {
+        // An empty library has no preset to inherit from; the export still has to import again.
         record = juce::var (new juce::DynamicObject());
+        record.getDynamicObject()->setProperty ("schemaVersion", 1);
+    }
 
     const auto current = values();
     const auto& registry = fenwa::registry();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace fenwa
 {
@@ -27,9 +28,31 @@ bool storesPresetValue (const Parameter& p)
     return p.scope == "P" || p.scope == "R";
 }
 
+// Identifiers and ranges of the registry, built once: a start-up normalises up to 1024 records.
+struct RegistryKeys
+{
+    std::vector<juce::Identifier> ids;
+    std::vector<juce::NormalisableRange<float>> ranges;
+
+    static const RegistryKeys& get()
+    {
+        static const RegistryKeys keys = []
+        {
+            RegistryKeys k;
+            for (const auto& p : registry())
+            {
+                k.ids.emplace_back (p.id);
+                k.ranges.push_back (p.range());
+            }
+            return k;
+        }();
+        return keys;
+    }
+};
+
 float legalValue (int index, float value)
 {
-    return registry()[(size_t) index].range().snapToLegalValue (value);
+    return RegistryKeys::get().ranges[(size_t) index].snapToLegalValue (value);
 }
 
 bool fail (juce::String& error, const char* message)
@@ -78,9 +101,9 @@ ParameterSnapshot recordParameters (const juce::var& record)
 {
     ParameterSnapshot values {};
     const auto parameters = record["parameters"];
-    const auto& records = registry();
+    const auto& ids = RegistryKeys::get().ids;
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = (float) parameters[juce::Identifier (records[i].id)];
+        values[i] = (float) parameters[ids[i]];
     return values;
 }
 
@@ -116,22 +139,20 @@ bool normalisePresetRecord (juce::var& record, juce::String& error)
             return fail (error, "Preset contains an invalid numeric value");
 
     // The cabinet choice is judged as it will be stored: 2.6 or 4 would become the Custom IR slot.
-    {
-        const auto& cab = registry()[param::cabModel];
-        const auto stored = parameters->hasProperty (cab.id) ? (float) parameters->getProperty (cab.id) : cab.defaultValue;
-        if ((int) legalValue (param::cabModel, stored) == 3)
-            return fail (error, "Custom IR import is not available in this development build");
-    }
-
     const auto& records = registry();
-    for (int i = 0; i < parameterCount; ++i)
+    const auto& ids = RegistryKeys::get().ids;
+    const auto storedOrDefault = [&] (int i)
     {
-        const auto& p = records[(size_t) i];
-        if (! storesPresetValue (p))
-            continue;
-        const auto stored = parameters->hasProperty (p.id) ? (float) parameters->getProperty (p.id) : p.defaultValue;
-        parameters->setProperty (p.id, (double) legalValue (i, stored));
-    }
+        const auto* stored = parameters->getProperties().getVarPointer (ids[(size_t) i]);
+        return stored != nullptr ? (float) *stored : records[(size_t) i].defaultValue;
+    };
+
+    if ((int) legalValue (param::cabModel, storedOrDefault (param::cabModel)) == 3)
+        return fail (error, "Custom IR import is not available in this development build");
+
+    for (int i = 0; i < parameterCount; ++i)
+        if (storesPresetValue (records[(size_t) i]))
+            parameters->setProperty (ids[(size_t) i], (double) legalValue (i, storedOrDefault (i)));
 
     const auto profile = record["searchProfile"];
     for (auto* key : profileKeys)

@@ -81,7 +81,7 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         std::copy (inLeft + offset, inLeft + offset + length, workLeft);
         std::copy (inRight + offset, inRight + offset + length, workRight);
 
-        // Tuner feed (unprocessed input) goes here.
+        pitchTracker.push (workLeft, workRight, length); // the unprocessed input
 
         for (int i = 0; i < length; ++i)
         {

@@ -1,16 +1,29 @@
 #pragma once
 
-#include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
 #include "engine/Ring.h"
+#include "engine/StereoBiquad.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
 
 namespace fenwa
 {
 // The amplifier: one instance per oversampling factor (1x, 2x, 4x, 8x), each aligned to the
 // common latency maxLatency, crossfaded by weight, and blended with the aligned dry signal.
+// An instance runs only while it is selected or still carries weight.
 class Amplifier
 {
 public:
+    static constexpr int numInstances = 4;
+    static constexpr int maxChunk = 512;
+
+    // Filters of one voicing, in the order they are designed (see designFilters).
+    enum FilterIndex { inputHighPass = 0, driveLowPass, dcBlock, bass, middle, treble, presence, topLowPass, outputHighPass, numFilters };
+    enum Voicing { clean = 0, drive = 1 };
+
     void prepare (double sampleRate);
     void reset();
 
@@ -30,8 +43,54 @@ public:
     // output delayed by maxLatency).
     float mix (int channel, int i, float dryAligned, float t, const ChunkParameters& p);
 
+    // Readings about the instances.
+    float weight (int k) const noexcept { return weights[k]; }
+    bool ranLastChunk (int k) const noexcept { return running[k]; }
+    int factor (int k) const noexcept { return instances[(size_t) k].factor; }
+    double latency (int k) const noexcept { return instances[(size_t) k].latency; }
+    const StereoBiquad& filter (int k, int voicing, int index) const noexcept
+    {
+        return instances[(size_t) k].filters[voicing][index];
+    }
+
 private:
+    struct Instance
+    {
+        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        StereoBiquad filters[2][numFilters];  // [voicing][index], one lane per channel
+        Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
+        float sagEnv[2] {};                           // [voicing]
+        Ring align[2];                                // [channel]
+        juce::AudioBuffer<float> ioBuffer;
+        int factor = 1;
+        double latency = 0.0;
+    };
+
+    // What every running instance needs from the chunk's parameters.
+    struct ChunkGains
+    {
+        float preLast[2], preNew[2];    // [voicing]
+        float masterLast, masterNew;
+        float channelLast, channelNew;  // voicing crossfade, 0 clean .. 1 drive
+        float bass, middle, treble, presence;
+        float innerTanhOffset;          // tanh(-0.06)
+    };
+
+    void clearInstance (Instance& instance);
+    void designFilters (Instance& instance, const ChunkGains& gains);
+    void run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains);
+    void runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
+                     const ChunkGains& gains);
+
+    std::array<Instance, numInstances> instances;
+    float weights[numInstances] { 0.0f, 1.0f, 0.0f, 0.0f };
+    bool primed[numInstances] {};
+    bool running[numInstances] {};
+    int selected = 1;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
+
+    // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
+    float driveOut[2][maxChunk * 8] {};
 };
 } // namespace fenwa

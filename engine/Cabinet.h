@@ -1,24 +1,53 @@
 #pragma once
 
-#include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
 #include "engine/Ring.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
-// Cabinet with two microphones and a room of early reflections.
+// Cabinet with two microphones and a room of early reflections: a filter model whose settings
+// glide continuously between the cabinet and microphone choices.
 class Cabinet
 {
 public:
+    enum FilterIndex { modelHighPass = 0, modelLowPass, modelPeak, lowCut, highCut, numCabinetFilters };
+    enum MicFilterIndex { mic1LowPass = 0, mic1Peak, mic2LowPass, mic2Peak, numMicFilters };
+    static constexpr int numTaps = 4;
+
+    // Cabinet model at a (possibly fractional) choice; "Custom IR" (3) sounds as model 2.
+    struct ModelSettings { float highPassHz, lowPassHz, peakHz, peakDb; };
+    static ModelSettings modelAt (float model);
+
+    // Microphone at a (possibly fractional) type and a position in percent.
+    struct MicSettings { float lowPassHz, peakHz, peakDb; };
+    static MicSettings micAt (float type, float positionPercent);
+
     void prepare (double sampleRate);
     void reset();
 
     // Once per chunk, before the sample loop: filter designs and per-chunk constants.
     void setup (const ChunkParameters& p);
 
-    float process (int channel, float x, float t, const ChunkParameters& p);
+    // One sample of both channels, in place.
+    void process (float& left, float& right, float t, const ChunkParameters& p);
+
+    // Where the room reflections of this chunk are read, in samples.
+    double tapDelay (int channel, int tap) const noexcept { return tapDelays[channel][tap]; }
+
+    const StereoBiquad& filter (int index) const noexcept { return cabFilters[index]; }
+    const StereoBiquad& micFilter (int index) const noexcept { return micFilters[index]; }
 
 private:
     double sampleRate = 48000.0;
+    StereoBiquad cabFilters[numCabinetFilters];
+    StereoBiquad micFilters[numMicFilters];
+    StereoBiquad roomFilter;
+    Ring roomLine[2];
+
+    double tapDelays[2][numTaps] {};
+    float balance = 0.5f;
+    float roomWet = 0.0f;
+    float levelLast = 1.0f, levelNew = 1.0f;
 };
 } // namespace fenwa

@@ -2,11 +2,16 @@
 
 #include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
+#include "engine/Ducker.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 
 namespace fenwa
 {
-// Tempo-syncable ping-pong delay with filters and ducking in the feedback loop.
+// Tempo-syncable stereo (or ping-pong) echo. The feedback runs through a low cut and a high cut
+// and is soft-limited above magnitude 1; a time change crossfades between two reads over 50 ms;
+// the echoes duck while the dry signal is loud. Echoes already in the lines keep sounding when
+// the delay is switched off; only flush() (full bypass) empties them.
 class Delay
 {
 public:
@@ -14,14 +19,31 @@ public:
     void reset();
 
     // Empties the memories (at full bypass), without allocating.
-    void flush();
+    void flush() noexcept;
 
-    // Once per chunk, before the sample loop: filter designs and per-chunk constants.
+    // Once per chunk, before the sample loop: time and crossfade control, filter designs and
+    // per-chunk constants.
     void setup (const ChunkParameters& p);
 
-    void process (float& left, float& right, float t, const ChunkParameters& p);
+    void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
+
+    // The delay time in samples that the chunk's settings ask for.
+    static double timeInSamples (const ChunkParameters& p);
+
+    // Crossfade state: the two read times in samples and the progress (1 when idle).
+    double fromTime() const noexcept { return delayFrom; }
+    double toTime() const noexcept { return delayTo; }
+    float crossfade() const noexcept { return delayXfade; }
 
 private:
     double sampleRate = 48000.0;
+    Ring line[2];
+    Biquad lowCut[2], highCut[2];
+    Ducker ducker;
+    RingTap fromTap, toTap;
+    double delayFrom = -1.0, delayTo = 0.0;
+    float delayXfade = 1.0f, xfadeStep = 0.0f;
+    float feedback = 0.0f, inputGain = 0.0f;
+    bool pingPong = false;
 };
 } // namespace fenwa

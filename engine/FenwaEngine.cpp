@@ -146,10 +146,12 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             ampDry[ch].write (gated[ch][i]);
             const float dryAmp = ampDry[ch].read (maxLatency);
 
-            float x = amplifier.mix (ch, i, dryAmp, t, p);
-            x = cabinet.process (ch, x, t, p);
-            wet[ch] = chorus.process (ch, x, t, p);
+            wet[ch] = amplifier.mix (ch, i, dryAmp, t, p);
         }
+
+        cabinet.process (wet[0], wet[1], t, p);
+        for (int ch = 0; ch < 2; ++ch)
+            wet[ch] = chorus.process (ch, wet[ch], t, p);
 
         modulation.process (wet[0], wet[1], t, p);
         delay.process (wet[0], wet[1], t, p);
@@ -160,7 +162,8 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         float* out[2] = { left, right };
         for (int ch = 0; ch < 2; ++ch)
         {
-            float y = wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
+            // At full bypass the dry signal passes exactly, whatever the wet rounding.
+            float y = b >= 1.0f ? bypassAligned[ch] : wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
             if (! std::isfinite (y))
                 y = 0.0f;
             out[ch][i] = y;

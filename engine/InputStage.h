@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
@@ -10,6 +10,8 @@ namespace fenwa
 class InputStage
 {
 public:
+    enum FilterIndex { impedanceLowPass = 0, impedancePeak, lowCut, numFilters };
+
     void prepare (double sampleRate);
     void reset();
 
@@ -18,10 +20,24 @@ public:
     float process (const float* left, const float* right, const ChunkParameters& p,
                    float (&rawIn)[2][512], float (&gated)[2][512]);
 
-    float gateGainDb() const noexcept { return gateGainDbValue; }
+    float gateGainDb() const noexcept { return gainDb; }
+    bool gateIsOpen() const noexcept { return open; }
+    int gateHoldRemaining() const noexcept { return hold; }
+    float gateEnvelope() const noexcept { return envelope; }
+
+    // The designs of the last chunk (both channels share them).
+    const StereoBiquad& filter (int index) const noexcept { return filters[index]; }
 
 private:
+    void design (const ChunkParameters& p);
+
     double sampleRate = 48000.0;
-    float gateGainDbValue = 0.0f;
+    StereoBiquad filters[numFilters];
+
+    // Gate: level envelope (linear), gain in dB (0 or below), remaining hold in samples.
+    float envelope = 0.0f;
+    float gainDb = 0.0f;
+    int hold = 0;
+    bool open = false;
 };
 } // namespace fenwa

@@ -1,5 +1,9 @@
 #include "engine/Modulation.h"
 
+#include "engine/Oscillators.h"
+
+#include <cmath>
+
 namespace fenwa
 {
 void Modulation::prepare (double rate)
@@ -8,11 +12,42 @@ void Modulation::prepare (double rate)
     reset();
 }
 
-void Modulation::reset() {}
+void Modulation::reset()
+{
+    tremolo.reset();
+    motion.reset();
+}
 
-void Modulation::advance() {}
+void Modulation::advance() noexcept
+{
+    tremolo.advance();
+    motion.advance();
+}
 
-void Modulation::setup (const ChunkParameters&) {}
+void Modulation::setup (const ChunkParameters& p)
+{
+    tremoloHz = p.rawSwitch (param::modTremSync)
+                    ? ((double) p.value (param::tempoBpm) / 60.0) / divisionBeats (p.rawChoice (param::modTremDivision))
+                    : (double) p.value (param::modTremRate);
+    tremDepth = p.value (param::modTremDepth) * 0.005f;
+    motionDepth = p.value (param::modMotion) * 0.005f;
+    width = p.value (param::modWidth) * 0.01f;
 
-void Modulation::process (float&, float&, float, const ChunkParameters&) {}
+    tremolo.start (twoPi * tremoloHz / sampleRate);
+    motion.start (1.1309733552923256 / sampleRate); // the motion always turns at 0.18 Hz
+}
+
+void Modulation::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+{
+    const float trem = (1.0f - tremDepth) + tremDepth * (float) tremolo.sine;
+    const float pan = motionDepth * (float) motion.sine;
+    const float l1 = left * trem * (1.0f - pan);
+    const float r1 = right * trem * (1.0f + pan);
+
+    const float mid = (l1 + r1) * 0.5f;
+    const float side = (l1 - r1) * 0.5f * width;
+    const float k = p.ramp (param::modEnabled, t) * (p.ramp (param::modBlend, t) * 0.01f);
+    left = left + ((mid + side) - left) * k;
+    right = right + ((mid - side) - right) * k;
+}
 } // namespace fenwa

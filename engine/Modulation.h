@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
-#include "engine/Ring.h"
+#include "engine/Oscillators.h"
 
 namespace fenwa
 {
-// Modulation stage: tremolo, slow auto-pan motion and stereo width, with its blend.
+// Modulation stage on the stereo pair: tremolo (free or tempo-synced), a slow fixed-rate
+// auto-pan ("motion") and stereo width, blended with the dry pair. The oscillators always run.
 class Modulation
 {
 public:
@@ -14,14 +14,20 @@ public:
     void reset();
 
     // Advances the oscillators by one sample, after the sample has been processed.
-    void advance();
+    void advance() noexcept;
 
-    // Once per chunk, before the sample loop: filter designs and per-chunk constants.
+    // Once per chunk, before the sample loop: rates, depths and width.
     void setup (const ChunkParameters& p);
 
-    void process (float& left, float& right, float t, const ChunkParameters& p);
+    void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
+
+    // Tremolo rate of the current chunk in Hz.
+    double tremoloRate() const noexcept { return tremoloHz; }
 
 private:
     double sampleRate = 48000.0;
+    SineOscillator tremolo, motion;
+    double tremoloHz = 0.0;
+    float tremDepth = 0.0f, motionDepth = 0.0f, width = 1.0f;
 };
 } // namespace fenwa

@@ -1,20 +1,198 @@
 #include "engine/Reverb.h"
 
+#include "engine/Oscillators.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace fenwa
 {
+namespace
+{
+// Per type "Room", "Plate", "Hall": network length factor and all-pass gain.
+constexpr double typeLengthFactor[] = { 0.55, 0.85, 1.25 };
+constexpr float typeAllpassGain[] = { 0.55f, 0.7f, 0.6f };
+
+constexpr double networkBaseMs[Reverb::lineCount] = { 29.7, 37.1, 41.1, 43.7, 53.1, 59.3, 67.7, 73.9 };
+constexpr double diffuserBaseMs[Reverb::diffuserCount] = { 4.7, 6.1, 8.3, 11.7 };
+constexpr double rightDiffuserStretch = 1.07;
+
+constexpr float invSqrt8 = 0.35355338f;
+
+// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled.
+inline void hadamard8 (float (&v)[8]) noexcept
+{
+    for (int span = 1; span < 8; span <<= 1)
+        for (int start = 0; start < 8; start += span << 1)
+            for (int k = start; k < start + span; ++k)
+            {
+                const float a = v[k], b = v[k + span];
+                v[k] = a + b;
+                v[k + span] = a - b;
+            }
+}
+} // namespace
+
 void Reverb::prepare (double rate)
 {
     sampleRate = rate;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shimmerLine[ch].resize ((int) (0.1 * sampleRate) + 8);
+        predelayLine[ch].resize ((int) (0.21 * sampleRate) + 8);
+        for (auto& d : diffusers[ch])
+            d.resize ((int) (0.02 * sampleRate) + 8);
+    }
+    for (auto& l : network)
+        l.resize ((int) (0.15 * sampleRate) + 8);
+    shimmerWindow = 0.08 * sampleRate;
     reset();
 }
 
-void Reverb::reset() {}
+void Reverb::flush() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shimmerLine[ch].clear();
+        predelayLine[ch].clear();
+        for (auto& d : diffusers[ch])
+            d.clear();
+        lowCut[ch].clear();
+    }
+    for (auto& l : network)
+        l.clear();
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+}
 
-void Reverb::flush() {}
+void Reverb::reset()
+{
+    flush();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shimmerHighPass[ch].clear();
+        shimmerLowPass[ch].clear();
+    }
+    ducker.env = 0.0f;
+    shimmerCycle.reset();
+}
 
-void Reverb::advance() {}
+void Reverb::advance() noexcept
+{
+    shimmerCycle.advance();
+}
 
-void Reverb::setup (const ChunkParameters&) {}
+void Reverb::setup (const ChunkParameters& p)
+{
+    const int type = std::clamp (p.rawChoice (param::reverbType), 0, 2);
+    const double sizeFactor = 0.6 + 0.008 * (double) p.value (param::reverbSize);
+    const double decaySeconds = (double) p.value (param::reverbDecay);
+    for (int j = 0; j < lineCount; ++j)
+    {
+        const int length = (int) (networkBaseMs[j] * (0.001 * sampleRate) * typeLengthFactor[type] * sizeFactor);
+        loopLengths[j] = length | 1;
+        // A 60 dB decay over the decay time, whatever the line's length.
+        const auto gain = (float) std::pow (10.0, -3.0 * loopLengths[j] / sampleRate / decaySeconds);
+        lineGains[j] = std::min (0.9995f, gain);
+        // Read before the write: a read at N - 1 makes a loop of exactly N samples.
+        networkTaps[j].set (network[j], (double) (loopLengths[j] - 1));
+    }
 
-void Reverb::process (float&, float&, float, const ChunkParameters&) {}
+    const double highCut = std::min ((double) p.value (param::reverbHighcut), 0.45 * sampleRate);
+    damping = (float) std::exp (-twoPi * highCut / sampleRate);
+
+    lowCut[0].set (Biquad::HighPass, sampleRate, p.value (param::reverbLowcut), butterworthQ, 0.0);
+    shimmerHighPass[0].set (Biquad::HighPass, sampleRate, 250.0, butterworthQ, 0.0);
+    shimmerLowPass[0].set (Biquad::LowPass, sampleRate, 8000.0, butterworthQ, 0.0);
+    lowCut[1].copyCoefficients (lowCut[0]);
+    shimmerHighPass[1].copyCoefficients (shimmerHighPass[0]);
+    shimmerLowPass[1].copyCoefficients (shimmerLowPass[0]);
+
+    predelayTap.set (predelayLine[0], 0.001 * sampleRate * (double) p.value (param::reverbPredelay));
+    for (int k = 0; k < diffuserCount; ++k)
+    {
+        const double delay = 0.001 * sampleRate * diffuserBaseMs[k];
+        diffuserTaps[0][k].set (diffusers[0][k], delay - 1.0);
+        diffuserTaps[1][k].set (diffusers[1][k], delay * rightDiffuserStretch - 1.0);
+    }
+    allpassGain = typeAllpassGain[type];
+    inputGain = p.value (param::reverbEnabled) * (1.0f - p.bypass);
+    shimmerAmount = p.value (param::modShimmer) * 0.01f;
+    shimmerCycle.start (twoPi / shimmerWindow);
+    if (shimmerAmount <= 0.0f)
+    {
+        // The voice is not computed while unused; it restarts from clear filters.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            shimmerHighPass[ch].clear();
+            shimmerLowPass[ch].clear();
+        }
+    }
+    ducker.setup (sampleRate, p.value (param::reverbDuck));
+}
+
+float Reverb::shimmerVoice (int channel, float x) noexcept
+{
+    // Two taps sweep from 80 ms down to 0 at one sample per sample (twice the speed: an octave
+    // up), half a window apart; each fades out by a raised cosine where it jumps back.
+    shimmerLine[channel].write (x);
+    if (shimmerAmount <= 0.0f)
+        return 0.0f;
+    const double s = shimmerPhase();
+    const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
+    const auto h = (float) (0.5 - 0.5 * shimmerCycle.cosine);
+    const float a = readRing (shimmerLine[channel], (1.0 - s) * shimmerWindow);
+    const float b = readRing (shimmerLine[channel], (1.0 - s2) * shimmerWindow);
+    return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * h + b * (1.0f - h)));
+}
+
+float Reverb::diffuse (int channel, float u) noexcept
+{
+    const float g = allpassGain;
+    for (int k = 0; k < diffuserCount; ++k)
+    {
+        auto& line = diffusers[channel][k];
+        const float r = diffuserTaps[channel][k].read (line);
+        const float v = r - g * u;
+        line.write (u + g * v);
+        u = v;
+    }
+    return u;
+}
+
+void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+{
+    float networkInput[2];
+    const float x[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float shimmer = shimmerVoice (ch, x[ch]);
+        predelayLine[ch].write ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
+        const float u = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
+        networkInput[ch] = diffuse (ch, u);
+    }
+
+    float r[lineCount], v[lineCount];
+    for (int j = 0; j < lineCount; ++j)
+    {
+        r[j] = networkTaps[j].read (network[j]);
+        dampState[j] = damping * dampState[j] + (1.0f - damping) * r[j];
+        v[j] = lineGains[j] * dampState[j];
+    }
+    // The left input enters like an addition to v4, the right like one to v1, before mixing.
+    v[4] += networkInput[0];
+    v[1] += networkInput[1];
+    hadamard8 (v);
+    for (int j = 0; j < lineCount; ++j)
+        network[j].write (v[j] * invSqrt8);
+
+    const float wetL = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
+    const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
+
+    const float duckGain = ducker.gain (left, right);
+    const float m = p.ramp (param::reverbMix, t) * 0.01f;
+    const float dryGain = 1.0f - m * p.ramp (param::reverbEnabled, t);
+    const float wetGain = m * duckGain;
+    left = left * dryGain + wetL * wetGain;
+    right = right * dryGain + wetR * wetGain;
+}
 } // namespace fenwa

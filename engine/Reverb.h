@@ -2,29 +2,67 @@
 
 #include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
+#include "engine/Ducker.h"
+#include "engine/Oscillators.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 
 namespace fenwa
 {
-// Reverb: predelay, all-pass diffusers and an eight-line feedback delay network, with shimmer.
+// Reverb: per channel an octave-up shimmer voice added to the input, a predelay, a low cut and
+// four all-pass diffusers; then one eight-line feedback delay network shared by both channels,
+// with Hadamard mixing, per-line decay gains and one-pole damping. The wet signal ducks under
+// the dry. The tail keeps sounding when the reverb is switched off; only flush() (full bypass)
+// empties it.
 class Reverb
 {
 public:
+    static constexpr int lineCount = 8;
+    static constexpr int diffuserCount = 4;
+
     void prepare (double sampleRate);
     void reset();
 
     // Empties the memories (at full bypass), without allocating.
-    void flush();
+    void flush() noexcept;
 
-    // Advances the oscillators by one sample, after the sample has been processed.
-    void advance();
+    // Advances the shimmer phase by one sample, after the sample has been processed.
+    void advance() noexcept;
 
-    // Once per chunk, before the sample loop: filter designs and per-chunk constants.
+    // The shimmer's read phase, 0 .. 1.
+    double shimmerPhase() const noexcept { return shimmerCycle.phase / twoPi; }
+
+    // Once per chunk, before the sample loop: network lengths and gains, damping, filter
+    // designs and per-chunk constants.
     void setup (const ChunkParameters& p);
 
-    void process (float& left, float& right, float t, const ChunkParameters& p);
+    void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
+
+    // The network's loop lengths in samples and per-line gains of the current chunk.
+    int loopLength (int j) const noexcept { return loopLengths[j]; }
+    float lineGain (int j) const noexcept { return lineGains[j]; }
+    float dampingCoefficient() const noexcept { return damping; }
 
 private:
+    float shimmerVoice (int channel, float x) noexcept;
+    float diffuse (int channel, float u) noexcept;
+
     double sampleRate = 48000.0;
+    Ring shimmerLine[2], predelayLine[2];
+    Ring diffusers[2][diffuserCount];
+    Ring network[lineCount];
+    Biquad lowCut[2], shimmerHighPass[2], shimmerLowPass[2];
+    float dampState[lineCount] {};
+    Ducker ducker;
+    // The shimmer's read phase: phase / 2 pi runs from 0 to 1 once per 80 ms window.
+    SineOscillator shimmerCycle;
+    double shimmerWindow = 3840.0;
+
+    int loopLengths[lineCount] {};
+    float lineGains[lineCount] {};
+    RingTap networkTaps[lineCount];
+    RingTap diffuserTaps[2][diffuserCount];
+    RingTap predelayTap;
+    float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
 };
 } // namespace fenwa

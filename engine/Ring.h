@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -35,9 +36,42 @@ struct Ring
     }
 
     // Sample written `delay` samples before the newest one (0 = newest), interpolated between taps.
-    float read (double delay) const noexcept;
+    float read (double delay) const noexcept
+    {
+        const double maxDelay = (double) (size() - 5);
+        const double d = delay < 0.0 ? 0.0 : (delay > maxDelay ? maxDelay : delay);
+        const double p = (double) (writePos - 1) - d;
+        const double base = std::floor (p);
+        const double f = p - base;
+        const auto i = (long long) base;
+
+        if (f == 0.0)
+            return (float) tap (i);
+
+        // Usual case: all four taps written since the clear and stored contiguously.
+        if (i + 2 <= writePos - 1 && writePos - i < filled)
+        {
+            const long long first = i - 1 < 0 ? i - 1 + size() : i - 1;
+            if (first + 3 < size())
+            {
+                const float* s = buffer.data() + first;
+                return interpolate (s[0], s[1], s[2], s[3], f);
+            }
+        }
+        return interpolate (tap (i - 1), tap (i), tap (i + 1), tap (i + 2), f);
+    }
 
 private:
     double tap (long long index) const noexcept;
+
+    // Four-point, third-order Lagrange interpolation at fraction f between s1 and s2.
+    static float interpolate (double s0, double s1, double s2, double s3, double f) noexcept
+    {
+        const double y = s0 * (-f * (f - 1.0) * (f - 2.0) / 6.0)
+                       + s1 * ((f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0)
+                       + s2 * (-(f + 1.0) * f * (f - 2.0) / 2.0)
+                       + s3 * ((f + 1.0) * f * (f - 1.0) / 6.0);
+        return (float) y;
+    }
 };
 } // namespace fenwa

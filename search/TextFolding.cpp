@@ -4,42 +4,75 @@
 #include "search/UnicodeMap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fenwa
 {
 namespace
 {
 constexpr std::uint32_t firstMappedCodePoint = 0xA0;
-constexpr std::uint32_t replacementCharacter = 0xFFFD;
+// Malformed input bytes become U+FFFD, one per byte.
+constexpr std::uint32_t replacementCodePoint = 0xFFFD;
+constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
 
-void appendUtf8 (std::uint32_t c, std::string& out)
+// Decodes the UTF-8 sequence at bytes[0..available) into c and returns its length,
+// or returns 0 when it is malformed (bad lead byte, missing continuation, overlong
+// form, surrogate, past U+10FFFF).
+size_t decode (const unsigned char* bytes, size_t available, std::uint32_t& c)
 {
-    // Malformed input can decode to surrogates or values past U+10FFFF; those
-    // become U+FFFD so that the folded text is always valid UTF-8.
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        c = replacementCharacter;
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+    {
+        c = lead;
+        return 1;
+    }
 
-    if (c < 0x80)
-    {
-        out += static_cast<char> (c);
-    }
-    else if (c < 0x800)
-    {
-        out += static_cast<char> (0xC0 | (c >> 6));
-        out += static_cast<char> (0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char> (0xE0 | (c >> 12));
-        out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (c & 0x3F));
-    }
+    size_t length;
+    std::uint32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, c = lead & 0x1Fu, minimum = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, c = lead & 0x0Fu, minimum = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, c = lead & 0x07u, minimum = 0x10000;
     else
+        return 0;
+
+    if (available < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
     {
-        out += static_cast<char> (0xF0 | (c >> 18));
-        out += static_cast<char> (0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (c & 0x3F));
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (bytes[i] & 0x3Fu);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Calls onCharacter (codePoint, utf8Bytes, byteCount) for each character of text;
+// each malformed byte comes as U+FFFD.
+template <typename OnCharacter>
+void forEachCharacter (const juce::String& text, OnCharacter&& onCharacter)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto size = std::strlen (raw);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (raw);
+
+    for (size_t i = 0; i < size;)
+    {
+        std::uint32_t c;
+        if (const auto length = decode (bytes + i, size - i, c); length > 0)
+        {
+            onCharacter (c, raw + i, length);
+            i += length;
+        }
+        else
+        {
+            onCharacter (replacementCodePoint, replacementCharacter, std::strlen (replacementCharacter));
+            ++i;
+        }
     }
 }
 
@@ -70,26 +103,32 @@ juce::String ToneSearch::normalize (const juce::String& text)
 
 namespace folding
 {
+juce::String wellFormed (const juce::String& text)
+{
+    // Only a malformed byte is reported with the replacement's own bytes; a U+FFFD
+    // that the text itself holds points into the text.
+    bool malformed = false;
+    forEachCharacter (text, [&malformed] (std::uint32_t, const char* bytes, size_t)
+                      { malformed = malformed || bytes == replacementCharacter; });
+    if (! malformed)
+        return text;
+
+    std::string repaired;
+    forEachCharacter (text, [&] (std::uint32_t, const char* bytes, size_t length) { repaired.append (bytes, length); });
+    return juce::String::fromUTF8 (repaired.data(), static_cast<int> (repaired.size()));
+}
+
 void appendFolded (const juce::String& text, std::string& out)
 {
-    out.reserve (out.size() + static_cast<size_t> (text.getNumBytesAsUTF8()));
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = static_cast<std::uint32_t> (p.getAndAdvance());
-
-        if (c < firstMappedCodePoint)
-        {
-            out += static_cast<char> (c >= 'A' && c <= 'Z' ? c + 32 : c);
-            continue;
-        }
-
-        // A row's replacement is final: it is never looked up again.
-        if (const auto* row = findRow (c))
-            out += row->replacement;
-        else
-            appendUtf8 (c, out);
-    }
+    forEachCharacter (text, [&out] (std::uint32_t c, const char* bytes, size_t length)
+                      {
+                          if (c < 0x80)
+                              out += static_cast<char> (c >= 'A' && c <= 'Z' ? c + 32 : c);
+                          else if (const auto* row = c >= firstMappedCodePoint ? findRow (c) : nullptr)
+                              out += row->replacement; // final: never looked up again
+                          else
+                              out.append (bytes, length);
+                      });
 }
 
 juce::StringArray tokens (const juce::String& text)

@@ -7,6 +7,11 @@
 // Internal helpers of the tone search, shared by its source files and its tests.
 namespace fenwa::folding
 {
+/** The text itself when it is well-formed UTF-8; otherwise a copy in which every
+    malformed byte is U+FFFD. JUCE's own string operations (trim, for one) may read
+    past the end of a malformed string, so outside text passes this first. */
+juce::String wellFormed (const juce::String& text);
+
 /** Appends the folded form of text to out as UTF-8. */
 void appendFolded (const juce::String& text, std::string& out);
 

@@ -207,6 +207,7 @@ struct ScoredPreset
     int index;
     double score;
     bool exactName;
+    juce::String id;
 };
 } // namespace
 
@@ -358,8 +359,9 @@ const juce::var* ToneSearch::findConcept (const juce::String& id) const
     return nullptr;
 }
 
-Intent ToneSearch::parse (const juce::String& text, const juce::StringArray& chips) const
+Intent ToneSearch::parse (const juce::String& description, const juce::StringArray& chips) const
 {
+    const auto text = folding::wellFormed (description);
     Intent intent;
 
     // Counting stops one past each limit, so a huge text costs no more than a short one.
@@ -490,12 +492,13 @@ Intent ToneSearch::parse (const juce::String& text, const juce::StringArray& chi
     return intent;
 }
 
-SearchResult ToneSearch::search (const juce::String& text,
+SearchResult ToneSearch::search (const juce::String& description,
                                  const juce::String& view,
                                  const juce::StringArray& categories,
                                  const juce::StringArray& favorites,
                                  const juce::StringArray& chips) const
 {
+    const auto text = folding::wellFormed (description);
     SearchResult result;
     result.intent = parse (text, chips);
     result.status = result.intent.status;
@@ -607,7 +610,7 @@ SearchResult ToneSearch::search (const juce::String& text,
         const double finalScore = exactName ? 1.0 : maxScore > 0.0 ? round6 (score / maxScore) : scoreWhenNothingWeighed;
         // A profile value that is not a finite number cannot be ranked.
         if (std::isfinite (finalScore) && finalScore >= keepThreshold)
-            scored.push_back ({ k, finalScore, exactName });
+            scored.push_back ({ k, finalScore, exactName, preset[idKey].toString() });
     }
 
     if (intent.concepts.isEmpty() && ! anyText)
@@ -616,16 +619,14 @@ SearchResult ToneSearch::search (const juce::String& text,
         return result;
     }
 
-    const auto idOf = [&presets] (const ScoredPreset& s) { return presets.getReference (s.index)[idKey].toString(); };
-    std::sort (scored.begin(), scored.end(), [&idOf] (const ScoredPreset& a, const ScoredPreset& b)
+    std::sort (scored.begin(), scored.end(), [] (const ScoredPreset& a, const ScoredPreset& b)
                {
                    if (a.exactName != b.exactName)
                        return a.exactName;
                    if (a.score != b.score)
                        return a.score > b.score;
-                   const auto idA = idOf (a), idB = idOf (b);
-                   if (idA != idB)
-                       return idA < idB;
+                   if (a.id != b.id)
+                       return a.id < b.id;
                    return a.index < b.index;
                });
 
@@ -656,7 +657,7 @@ SearchResult ToneSearch::search (const juce::String& text,
         const auto& preset = presets.getReference (s.index);
         SearchItem item;
         item.index = s.index;
-        item.id = preset[idKey].toString();
+        item.id = s.id;
         item.name = preset[nameKey].toString();
         const auto& revision = preset[presetRevisionKey];
         item.revision = revision.isVoid() ? 1 : static_cast<int> (revision);

@@ -10,7 +10,11 @@ namespace
 {
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsOnThisThread = 0;
+} // namespace
 
+#ifndef FENWA_TEST_SANITIZED
+namespace
+{
 void* allocate (std::size_t size)
 {
     if (countingDepth > 0)
@@ -35,6 +39,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 namespace fenwa::test
 {

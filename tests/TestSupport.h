@@ -1,6 +1,17 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
+
+// Sanitizer runtimes bring their own operator new, so sanitized test builds count nothing.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    #define FENWA_TEST_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+        #define FENWA_TEST_SANITIZED 1
+    #endif
+#endif
 
 namespace fenwa::test
 {
@@ -15,5 +26,14 @@ public:
 
 private:
     std::size_t startCount;
+};
+
+// An empty folder for the duration of a test (a library folder, for instance).
+struct TempFolder
+{
+    juce::TemporaryFile temp;
+    juce::File folder { temp.getFile() };
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
 };
 } // namespace fenwa::test

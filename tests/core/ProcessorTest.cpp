@@ -11,13 +11,7 @@ using namespace fenwa;
 
 namespace
 {
-struct TempFolder
-{
-    juce::TemporaryFile temp;
-    juce::File folder { temp.getFile() };
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-};
+using fenwa::test::TempFolder;
 
 struct FixedTempoHead : juce::AudioPlayHead
 {
@@ -341,6 +335,7 @@ TEST_F (Processor, HostBypassAndUnsupportedRatesSilenceTheMetronome)
 TEST_F (Processor, TunerMuteRampsTheOutputInFiveMilliseconds)
 {
     auto& p = *processor;
+    p.setValue (param::globalBypass, 1.0f); // the engine passes the input through unchanged
     p.prepareToPlay (48000, 512);
     const std::vector<float> ones (4000, 0.5f);
     renderBlocks (p, ones, 512); // fill the latency

@@ -237,3 +237,10 @@ TEST_F (EngineFrame, SmoothedSwitchesReachTheirTargetExactly)
     EXPECT_EQ (engine->smoothed[param::delayEnabled], 1.0f);
     EXPECT_TRUE (engine->bypassFlushed);
 }
+
+TEST_F (EngineFrame, ReportedLatencyAlignsEveryOversamplingFactor)
+{
+    // With JUCE 7.0.5's maximum-quality half-band filters the 8x instance sets the pace.
+    engine->prepare (48000);
+    EXPECT_EQ (engine->maxLatency + engine->lookahead, 115);
+}

@@ -285,6 +285,8 @@ TEST (ParseIntentBadInput, AlwaysGivesAStatus)
     const char malformed[] = "warm \xFF\xFE\xC3 cl\xE2\x82" "ean \xED\xA0\x80";
     const juce::String texts[] = {
         juce::String::fromUTF8 (malformed, static_cast<int> (sizeof (malformed) - 1)),
+        juce::String::fromUTF8 ("\xED", 1), // a lead byte right before the end
+        juce::String::fromUTF8 ("\xF0\x9F", 2),
         utf8 ("\u0301\u0301\u0308"),
         utf8 ("warm \u6E29\u304B\u3044 \u0442\u0435\u043F\u043B\u044B\u0439 \u010Dist \u03B6\u03B5\u03C3\u03C4\u03CC"),
         "?!?!?!",

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace fenwa
 {
@@ -381,6 +383,50 @@ TEST (SearchRanking, BlankTextWithChipsNamesNoPreset)
     ASSERT_EQ (result.items.size(), 1u);
     EXPECT_FALSE (result.items[0].exactName);
     EXPECT_DOUBLE_EQ (result.items[0].score, 0.7);
+}
+} // namespace
+} // namespace fenwa
+
+namespace fenwa
+{
+namespace
+{
+TEST (SearchConcurrency, ThreadsSharingOneSearchGetTheSameResults)
+{
+    std::vector<test::PresetSpec> specs;
+    for (int i = 0; i < 40; ++i)
+    {
+        auto spec = test::PresetSpec {};
+        spec.id = juce::String::formatted ("ZQ-%02d", i);
+        spec.name = "Preset " + juce::String (i);
+        spec.description = i % 2 == 0 ? "topao i cist" : "tamni ritam";
+        spec.profile = { { "warmth", (i % 10) / 10.0 }, { "gain", (i % 7) / 7.0 } };
+        spec.flagsOn = i % 3 == 0 ? juce::StringArray { "delay" } : juce::StringArray {};
+        specs.push_back (spec);
+    }
+    const auto search = std::make_shared<const ToneSearch> (test::makeLibrary (specs));
+    const juce::StringArray texts { "warm clean without delay", "tamni ritam", "delay", "Preset 7" };
+
+    std::vector<juce::StringArray> expected;
+    for (const auto& text : texts)
+        expected.push_back (test::ids (search->search (text, "Installed", {}, {}, {})));
+
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&, t]
+                              {
+                                  for (int round = 0; round < 50; ++round)
+                                  {
+                                      const int which = (t + round) % texts.size();
+                                      search->parse (texts[which], { "warm" });
+                                      if (test::ids (search->search (texts[which], "Installed", {}, {}, {})) != expected[static_cast<size_t> (which)])
+                                          ++mismatches;
+                                  }
+                              });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (mismatches.load(), 0);
 }
 } // namespace
 } // namespace fenwa

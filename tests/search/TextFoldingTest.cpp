@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P (
                        FoldCase { "\u0407\u0416\u042B\u0419", "\u0456z\u044B\u0438" },
                        // A table replacement is not folded again.
                        FoldCase { "\u2122 \U0001D400", "TM A" },
-                       FoldCase { "\u0301\u0308", "" }, FoldCase { "\uFF37\uFF41\uFF52\uFF4D", "warm" }));
+                       FoldCase { "\u0301\u0308", "" }, FoldCase { "\uFF37\uFF41\uFF52\uFF4D", "warm" },
+                       // C1 controls have no row and stay two-byte characters.
+                       FoldCase { "A\u0085\u009FB", "a\u0085\u009Fb" }));
 
 TEST (Normalize, ReplacesMalformedUtf8InsteadOfFailing)
 {
@@ -134,7 +136,9 @@ TEST (Normalize, ReplacesMalformedUtf8InsteadOfFailing)
     const char bytes[] = "a\xF7\xBF\xBF\xBF\xED\xA0\x80" "B\xC3";
     const auto raw = juce::String::fromUTF8 (bytes, static_cast<int> (sizeof (bytes) - 1));
     const auto folded = ToneSearch::normalize (raw);
-    EXPECT_TRUE (folded.startsWith (utf8 ("a\uFFFD\uFFFDb")));
+    EXPECT_EQ (folded, utf8 ("a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb\uFFFD"));
+    EXPECT_EQ (folding::wellFormed (raw), utf8 ("a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDB\uFFFD"));
+    EXPECT_EQ (folding::wellFormed (utf8 ("ok \uFFFD")), utf8 ("ok \uFFFD"));
     EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (folded.toRawUTF8(), static_cast<int> (folded.getNumBytesAsUTF8())));
     EXPECT_EQ (folding::tokens (raw), juce::StringArray ({ "a", "b" }));
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+namespace fenwa
+{
+// A left/right pair of samples in double precision, one lane per channel, so that a filter with
+// the same coefficients on both channels runs once for the pair.
+#if defined(__GNUC__) || defined(__clang__)
+typedef double Double2 __attribute__ ((vector_size (16)));
+typedef float Float2 __attribute__ ((vector_size (8)));
+
+// Rounds both lanes to single precision: the value that passes from one stage to the next.
+inline Double2 roundToFloat (Double2 v) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (v, Float2), Double2);
+}
+#else
+struct Double2
+{
+    double v[2] {};
+    double& operator[] (int i) noexcept { return v[i]; }
+    double operator[] (int i) const noexcept { return v[i]; }
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
+};
+
+inline Double2 roundToFloat (Double2 v) noexcept { return { { (double) (float) v[0], (double) (float) v[1] } }; }
+#endif
+
+inline Double2 pairOf (double left, double right) noexcept
+{
+    Double2 v {};
+    v[0] = left;
+    v[1] = right;
+    return v;
+}
+
+inline Double2 splat (double x) noexcept { return pairOf (x, x); }
+
+// Two Biquads (left and right) sharing one set of coefficients, processed together. Each lane
+// computes exactly what Biquad::processSample computes for its channel.
+struct StereoBiquad
+{
+    Double2 b0 = splat (1.0), b1 {}, b2 {}, a1 {}, a2 {};
+    Double2 z1 {}, z2 {};
+
+    // Designs the coefficients for both channels; the state stays.
+    void set (int type, double sampleRate, double frequency, double q, double gainDb)
+    {
+        Biquad design;
+        design.set (type, sampleRate, frequency, q, gainDb);
+        copyCoefficients (design);
+    }
+
+    void copyCoefficients (const Biquad& design) noexcept
+    {
+        b0 = splat (design.b0);
+        b1 = splat (design.b1);
+        b2 = splat (design.b2);
+        a1 = splat (design.a1);
+        a2 = splat (design.a2);
+    }
+
+    void copyCoefficients (const StereoBiquad& other) noexcept
+    {
+        b0 = other.b0; b1 = other.b1; b2 = other.b2; a1 = other.a1; a2 = other.a2;
+    }
+
+    // The coefficients as one channel's Biquad (with that channel's state).
+    Biquad channel (int ch) const noexcept
+    {
+        Biquad f;
+        f.b0 = b0[ch]; f.b1 = b1[ch]; f.b2 = b2[ch]; f.a1 = a1[ch]; f.a2 = a2[ch];
+        f.z1 = z1[ch]; f.z2 = z2[ch];
+        return f;
+    }
+
+    // x holds single-precision values; so does the result.
+    Double2 process (Double2 x) noexcept
+    {
+        const Double2 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return roundToFloat (y);
+    }
+
+    void clear() noexcept { z1 = Double2 {}; z2 = Double2 {}; }
+};
+} // namespace fenwa
