@@ -7,6 +7,12 @@ flags, the "character" block, the tags, the cabinet reference, the thumbnail and
 the authored overrides. Before writing, the catalogue is checked against those
 rules and against what the tone search must find in it.
 
+The presets' "output.level" values balance their loudness and are measured, not
+voiced: tools/factory_levels.json holds them, written by the level tool after a change
+of sound (then run this generator again):
+  build/tools/fenwa-preset-levels resources/factory_presets.json --target -26.5 \
+      --write tools/factory_levels.json
+
 Usage:
   tools/make_factory_presets.py            write the file
   tools/make_factory_presets.py --check    fail unless the file on disk is up to date
