@@ -206,11 +206,11 @@ def build_parameters(registry, bank, preset, output_level):
     unknown = set(preset.settings) - set(values)
     if unknown:
         raise SystemExit(f"{preset.name}: unknown parameters {sorted(unknown)}")
-    settings = dict(preset.settings)
+    values.update(preset.settings)
+    # What the voicing departs from its bank in; the measured output level is a balance, not voicing.
+    overrides = {k: values[k] for k in values if k in preset.settings and preset.settings[k] != base[k]}
     if output_level is not None:
-        settings["output.level"] = output_level
-    values.update(settings)
-    overrides = {k: values[k] for k in values if k in settings and settings[k] != base[k]}
+        values["output.level"] = output_level
     return values, overrides
 
 
