@@ -6,21 +6,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-// Until the engine's amplifier is in, every preset sounds alike and a balance means nothing.
-bool ampShapesTheSound (const std::vector<float>& phrase)
-{
-    auto values = fenwa::defaults();
-    values[fenwa::param::ampEnabled] = 0.0f;
-    const double withoutAmp = fenwa::levels::measure (phrase, values, 0.0).loudness;
-    values[fenwa::param::ampEnabled] = 1.0f;
-    values[fenwa::param::ampChannel] = 1.0f;
-    values[fenwa::param::ampGain] = 10.0f;
-    return std::abs (fenwa::levels::measure (phrase, values, 0.0).loudness - withoutAmp) > 0.5;
-}
-} // namespace
-
 TEST (FactoryLevels, EveryPresetPlaysWithinTwoDecibelsOfTheMedianAndUnderTheCeiling)
 {
     const auto catalogue = juce::JSON::parse (juce::String::fromUTF8 (
@@ -30,9 +15,9 @@ TEST (FactoryLevels, EveryPresetPlaysWithinTwoDecibelsOfTheMedianAndUnderTheCeil
     ASSERT_EQ (presets->size(), 84);
 
     const auto phrase = fenwa::levels::guitarPhrase();
-    if (! ampShapesTheSound (phrase))
-        GTEST_SKIP() << "the sound engine passes the amplifier through; levels are balanced on the full chain";
     std::vector<double> loudness;
+    double crestClean = 0.0, crestDriven = 0.0;
+    int clean = 0, driven = 0;
     for (const auto& record : *presets)
     {
         const auto values = fenwa::levels::presetValues (record);
@@ -41,7 +26,24 @@ TEST (FactoryLevels, EveryPresetPlaysWithinTwoDecibelsOfTheMedianAndUnderTheCeil
         EXPECT_LE (m.peak, ceiling * 1.0001f) << record["id"].toString();
         EXPECT_TRUE (std::isfinite (m.loudness)) << record["id"].toString();
         loudness.push_back (m.loudness);
+
+        // The search profile's gain is heard: hard-driven presets squash the phrase's peaks.
+        const double crest = 20.0 * std::log10 (std::max (m.peak, 1.0e-6f)) - m.loudness;
+        const double gain = (double) record["searchProfile"]["gain"];
+        if (gain <= 0.25)
+        {
+            crestClean += crest;
+            ++clean;
+        }
+        else if (gain >= 0.7)
+        {
+            crestDriven += crest;
+            ++driven;
+        }
     }
+    ASSERT_GT (clean, 0);
+    ASSERT_GT (driven, 0);
+    EXPECT_GT (crestClean / clean - crestDriven / driven, 5.0);
 
     const double median = fenwa::levels::median (loudness);
     for (int i = 0; i < presets->size(); ++i)
