@@ -2,6 +2,7 @@
 // folder (84 + 1024 presets). Goals on the development machine: a search under
 // 2 ms, building a ToneSearch under 50 ms.
 
+#include "BinaryData.h"
 #include "search/ToneSearch.h"
 
 #include <benchmark/benchmark.h>
@@ -65,14 +66,20 @@ juce::var makePreset (juce::Random& random, int number, bool factory)
     return juce::var (record);
 }
 
+// The embedded factory presets (synthetic stand-ins when they are missing), then
+// 1024 synthetic user presets.
 const juce::var& library()
 {
     static const juce::var presets = []
     {
+        const auto factory = juce::JSON::parse (juce::String::fromUTF8 (BinaryData::factory_presets_json,
+                                                                        BinaryData::factory_presets_jsonSize))["presets"];
         juce::Random random (20260924);
         juce::Array<juce::var> list;
-        for (int i = 0; i < factoryPresetCount + userPresetCount; ++i)
-            list.add (makePreset (random, i, i < factoryPresetCount));
+        for (int i = 0; i < factoryPresetCount; ++i)
+            list.add (factory.size() == factoryPresetCount ? factory[i] : makePreset (random, i, true));
+        for (int i = 0; i < userPresetCount; ++i)
+            list.add (makePreset (random, i, false));
         return juce::var (list);
     }();
     return presets;
@@ -92,7 +99,7 @@ BENCHMARK (constructToneSearch)->Unit (benchmark::kMillisecond);
 const char* const queries[] = {
     "warm clean without delay",
     "delay",
-    "Fenwa Velvet Copper",
+    "Fenwa Velvet Crunch",
     "kao da sviram u velikoj sali, ali bez delaya",
     "\xd0\xa7\xd0\x98\xd0\xa1\xd0\xa2 \xd0\xa2\xd0\x9e\xd0\x9d",
     "tight high gain rhythm with a little room around the guitar",

@@ -48,6 +48,6 @@ float Chorus::process (int channel, float x, float t, const ChunkParameters& p) 
     const double delay = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
     const float wet = highCut[channel].processSample (lowCut[channel].processSample (readRing (line[channel], delay)));
     const float amount = p.ramp (param::chorusEnabled, t) * (p.ramp (param::chorusMix, t) * 0.01f);
-    return x + (wet - x) * amount;
+    return x * (1.0f - amount) + wet * amount; // exact dry at 0, exact wet at 1
 }
 } // namespace fenwa

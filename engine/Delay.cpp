@@ -75,7 +75,8 @@ void Delay::setup (const ChunkParameters& p)
     lowCut[1].copyCoefficients (lowCut[0]);
     highCut[1].copyCoefficients (highCut[0]);
 
-    feedback = p.value (param::delayFeedback) * 0.01f;
+    // The registry stops at 85 %; a value from outside it must not make the loop run away either.
+    feedback = std::clamp (p.value (param::delayFeedback) * 0.01f, 0.0f, 0.85f);
     inputGain = p.value (param::delayEnabled) * (1.0f - p.bypass);
     pingPong = p.rawSwitch (param::delayPingpong);
     ducker.setup (sampleRate, p.value (param::delayDuck));

@@ -47,7 +47,8 @@ void Modulation::process (float& left, float& right, float t, const ChunkParamet
     const float mid = (l1 + r1) * 0.5f;
     const float side = (l1 - r1) * 0.5f * width;
     const float k = p.ramp (param::modEnabled, t) * (p.ramp (param::modBlend, t) * 0.01f);
-    left = left + ((mid + side) - left) * k;
-    right = right + ((mid - side) - right) * k;
+    // Written so that k = 0 and k = 1 give the dry and the processed pair exactly.
+    left = left * (1.0f - k) + (mid + side) * k;
+    right = right * (1.0f - k) + (mid - side) * k;
 }
 } // namespace fenwa

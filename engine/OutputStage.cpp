@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fenwa
 {
@@ -80,10 +81,14 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
     float l = dryLeft + (left - dryLeft) * mix;
     float r = dryRight + (right - dryRight) * mix;
 
-    const float mid = (l + r) * 0.5f;
-    const float side = sumToMono ? 0.0f : (l - r) * 0.5f * width;
-    l = mid + side;
-    r = mid - side;
+    // Unit width on a stereo output leaves the pair as it is, exactly.
+    if (sumToMono || width != 1.0f)
+    {
+        const float mid = (l + r) * 0.5f;
+        const float side = sumToMono ? 0.0f : (l - r) * 0.5f * width;
+        l = mid + side;
+        r = mid - side;
+    }
 
     float g = p.rampGain (param::outputLevel, t);
     if (invert)
@@ -108,6 +113,10 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
             y = std::clamp (y * limiterGain, -ceilingGain, ceilingGain);
         if (ditherOn)
             y = dither (y, ditherSeed[ch], lsb);
+        // The last of a decaying tail can fall below the normal range when the caller runs
+        // without flush-to-zero; it leaves as silence.
+        if (std::fabs (y) < std::numeric_limits<float>::min())
+            y = 0.0f;
         *out[ch] = y;
     }
 }

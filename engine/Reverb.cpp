@@ -130,30 +130,41 @@ void Reverb::setup (const ChunkParameters& p)
     ducker.setup (sampleRate, p.value (param::reverbDuck));
 }
 
-float Reverb::shimmerVoice (int channel, float x) noexcept
+void Reverb::startShimmerReads() noexcept
 {
     // Two taps sweep from 80 ms down to 0 at one sample per sample (twice the speed: an octave
-    // up), half a window apart; each fades out by a raised cosine where it jumps back.
-    shimmerLine[channel].write (x);
-    if (shimmerAmount <= 0.0f)
-        return 0.0f;
+    // up), half a window apart; each fades out by a raised cosine where it jumps back. Both
+    // channels read at the same positions.
     const double s = shimmerPhase();
     const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
-    const auto h = (float) (0.5 - 0.5 * shimmerCycle.cosine);
-    const float a = readRing (shimmerLine[channel], (1.0 - s) * shimmerWindow);
-    const float b = readRing (shimmerLine[channel], (1.0 - s2) * shimmerWindow);
-    return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * h + b * (1.0f - h)));
+    shimmerFade = (float) (0.5 - 0.5 * shimmerCycle.cosine);
+    shimmerTaps[0].set (shimmerLine[0], (1.0 - s) * shimmerWindow);
+    shimmerTaps[1].set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
+}
+
+float Reverb::shimmerVoice (int channel, float x) noexcept
+{
+    auto& line = shimmerLine[channel];
+    line.write (x);
+    if (shimmerAmount <= 0.0f)
+        return 0.0f;
+    const float a = shimmerTaps[0].read (line);
+    const float b = shimmerTaps[1].read (line);
+    return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
 }
 
 float Reverb::diffuse (int channel, float u) noexcept
 {
+    // Each line is read before it is written (a delay of exactly D); the lines are separate,
+    // so all four reads can go first.
+    float r[diffuserCount];
+    for (int k = 0; k < diffuserCount; ++k)
+        r[k] = diffuserTaps[channel][k].read (diffusers[channel][k]);
     const float g = allpassGain;
     for (int k = 0; k < diffuserCount; ++k)
     {
-        auto& line = diffusers[channel][k];
-        const float r = diffuserTaps[channel][k].read (line);
-        const float v = r - g * u;
-        line.write (u + g * v);
+        const float v = r[k] - g * u;
+        diffusers[channel][k].write (u + g * v);
         u = v;
     }
     return u;
@@ -161,6 +172,8 @@ float Reverb::diffuse (int channel, float u) noexcept
 
 void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
+    if (shimmerAmount > 0.0f)
+        startShimmerReads();
     float networkInput[2];
     const float x[2] = { left, right };
     for (int ch = 0; ch < 2; ++ch)

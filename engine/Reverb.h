@@ -30,7 +30,7 @@ public:
     void advance() noexcept;
 
     // The shimmer's read phase, 0 .. 1.
-    double shimmerPhase() const noexcept { return shimmerCycle.phase / twoPi; }
+    double shimmerPhase() const noexcept { return shimmerCycle.phase * (1.0 / twoPi); }
 
     // Once per chunk, before the sample loop: network lengths and gains, damping, filter
     // designs and per-chunk constants.
@@ -44,6 +44,7 @@ public:
     float dampingCoefficient() const noexcept { return damping; }
 
 private:
+    void startShimmerReads() noexcept;
     float shimmerVoice (int channel, float x) noexcept;
     float diffuse (int channel, float u) noexcept;
 
@@ -63,6 +64,8 @@ private:
     RingTap networkTaps[lineCount];
     RingTap diffuserTaps[2][diffuserCount];
     RingTap predelayTap;
+    RingTap shimmerTaps[2];
+    float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
 };
 } // namespace fenwa

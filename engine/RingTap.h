@@ -24,50 +24,41 @@ struct RingTap
         if (exact)
             return;
         // Position between the taps aged age + 1 and age, measured from the older one.
+        // (Multiplying by 1/6 instead of dividing: this runs per sample for moving taps.)
         const double f = 1.0 - fraction;
-        weight[0] = -f * (f - 1.0) * (f - 2.0) / 6.0;
-        weight[1] = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
-        weight[2] = -(f + 1.0) * f * (f - 2.0) / 2.0;
-        weight[3] = (f + 1.0) * f * (f - 1.0) / 6.0;
+        const double a = f + 1.0, b = f - 1.0, c = f - 2.0;
+        weight[0] = -f * b * c * (1.0 / 6.0);
+        weight[1] = a * b * c * 0.5;
+        weight[2] = -a * f * c * 0.5;
+        weight[3] = a * f * b * (1.0 / 6.0);
     }
 
     float read (const Ring& ring) const noexcept
     {
-        const int n = ring.size();
         const float* buffer = ring.buffer.data();
         if (exact)
         {
             if (age >= ring.filled)
                 return 0.0f;
             const int index = ring.writePos - 1 - age;
-            return buffer[index < 0 ? index + n : index];
+            return buffer[index < 0 ? index + ring.size() : index];
         }
+        // The common case: all four taps written and not split by the wrap.
         if (age >= 1 && age + 2 < ring.filled)
         {
             int index = ring.writePos - 3 - age;
             if (index < 0)
-                index += n;
-            double y = 0.0;
-            for (int k = 0; k < 4; ++k)
-            {
-                y += buffer[index] * weight[k];
-                if (++index == n)
-                    index = 0;
-            }
-            return (float) y;
+                index += ring.size();
+            if (index + 3 < ring.size())
+                return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
+                                + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
         }
-        // Near the start of the written history, or a delay below one sample: check each tap.
-        double y = 0.0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const int tapAge = age + 2 - k;
-            if (tapAge < 0 || tapAge >= ring.filled)
-                continue;
-            int index = ring.writePos - 1 - tapAge;
-            y += buffer[index < 0 ? index + n : index] * weight[k];
-        }
-        return (float) y;
+        return readTapByTap (ring);
     }
+
+private:
+    // Near the start of the written history, across the wrap, or below one sample of delay.
+    float readTapByTap (const Ring& ring) const noexcept;
 };
 
 // One-off read at a delay that changes every sample.

@@ -168,6 +168,15 @@ const juce::Array<juce::var>& arrayOf (const juce::var& value)
     return array != nullptr ? *array : none;
 }
 
+// The first concept of the lexicon with this id, or nullptr.
+const juce::var* findConcept (const juce::Array<juce::var>& concepts, const juce::String& id)
+{
+    for (const auto& conceptEntry : concepts)
+        if (conceptEntry[idKey].toString() == id)
+            return &conceptEntry;
+    return nullptr;
+}
+
 juce::String joined (const juce::StringArray& tokens)
 {
     return tokens.joinIntoString (" ");
@@ -229,9 +238,8 @@ ToneSearch::ToneSearch (const juce::var& libraryToSearch, const juce::String& le
 
     for (const auto& row : naturalPhrases)
     {
-        const auto conceptEntry = std::find_if (concepts.begin(), concepts.end(), [&row] (const juce::var& c)
-                                                { return c[idKey].toString() == row.conceptId; });
-        if (conceptEntry == concepts.end())
+        const auto* conceptEntry = findConcept (concepts, row.conceptId);
+        if (conceptEntry == nullptr)
             continue;
 
         auto phraseTokens = folding::tokens (row.phrase);
@@ -278,6 +286,10 @@ ToneSearch::ToneSearch (const juce::var& libraryToSearch, const juce::String& le
                 text << " " << tag.toString();
         presetWords.push_back (canonical (text));
     }
+
+    for (size_t k = 0; k < presetWords.size(); ++k)
+        for (const auto& word : presetWords[k])
+            presetsByWord[word].push_back (static_cast<int> (k));
 }
 
 ToneSearch::~ToneSearch() = default;
@@ -351,14 +363,6 @@ std::set<juce::String> ToneSearch::canonical (const juce::String& text) const
     return result;
 }
 
-const juce::var* ToneSearch::findConcept (const juce::String& id) const
-{
-    for (const auto& conceptEntry : arrayOf (lexicon[conceptsKey]))
-        if (conceptEntry[idKey].toString() == id)
-            return &conceptEntry;
-    return nullptr;
-}
-
 Intent ToneSearch::parse (const juce::String& description, const juce::StringArray& chips) const
 {
     const auto text = folding::wellFormed (description);
@@ -388,7 +392,7 @@ Intent ToneSearch::parse (const juce::String& description, const juce::StringArr
     auto full = text;
     for (const auto& chip : chips)
     {
-        const auto* conceptEntry = findConcept (chip);
+        const auto* conceptEntry = findConcept (arrayOf (lexicon[conceptsKey]), chip);
         if (conceptEntry == nullptr)
         {
             intent.status = "Invalid";
@@ -532,6 +536,12 @@ SearchResult ToneSearch::search (const juce::String& description,
     folding::appendFolded (text.trim(), foldedQuery);
 
     const auto& presets = arrayOf (library);
+    std::vector<int> sharedWords (static_cast<size_t> (presets.size()), 0);
+    for (const auto& word : intent.words)
+        if (const auto holders = presetsByWord.find (word); holders != presetsByWord.end())
+            for (const auto k : holders->second)
+                ++sharedWords[static_cast<size_t> (k)];
+
     std::vector<ScoredPreset> scored;
     bool anyText = false;
 
@@ -565,14 +575,9 @@ SearchResult ToneSearch::search (const juce::String& description,
             || std::any_of (forbiddenFlags.begin(), forbiddenFlags.end(), flagOn))
             continue;
 
-        double wordScore = 0.0;
-        if (! intent.words.empty())
-        {
-            const auto& words = presetWords[static_cast<size_t> (k)];
-            const auto shared = std::count_if (intent.words.begin(), intent.words.end(),
-                                               [&words] (const juce::String& w) { return words.count (w) > 0; });
-            wordScore = static_cast<double> (shared) / static_cast<double> (intent.words.size());
-        }
+        const double wordScore = intent.words.empty() ? 0.0
+                                                      : static_cast<double> (sharedWords[static_cast<size_t> (k)])
+                                                            / static_cast<double> (intent.words.size());
 
         foldedName.clear();
         folding::appendFolded (preset[nameKey].toString(), foldedName);

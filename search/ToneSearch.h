@@ -133,6 +133,8 @@ private:
     std::map<juce::String, std::vector<size_t>> phrasesByFirstToken;
     std::map<juce::String, std::vector<size_t>> loosePhrasesByPrefix;
 
-    const juce::var* findConcept (const juce::String& id) const;
+    // For each word of any preset's word set, the ascending indices of the presets
+    // whose set holds it, so a search counts shared words without walking every set.
+    std::map<juce::String, std::vector<int>> presetsByWord;
 };
 } // namespace fenwa

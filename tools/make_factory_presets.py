@@ -7,6 +7,12 @@ flags, the "character" block, the tags, the cabinet reference, the thumbnail and
 the authored overrides. Before writing, the catalogue is checked against those
 rules and against what the tone search must find in it.
 
+The presets' "output.level" values balance their loudness and are measured, not
+voiced: tools/factory_levels.json holds them, written by the level tool after a change
+of sound (then run this generator again):
+  build/tools/fenwa-preset-levels resources/factory_presets.json --target -26.5 \
+      --write tools/factory_levels.json
+
 Usage:
   tools/make_factory_presets.py            write the file
   tools/make_factory_presets.py --check    fail unless the file on disk is up to date
@@ -200,11 +206,11 @@ def build_parameters(registry, bank, preset, output_level):
     unknown = set(preset.settings) - set(values)
     if unknown:
         raise SystemExit(f"{preset.name}: unknown parameters {sorted(unknown)}")
-    settings = dict(preset.settings)
+    values.update(preset.settings)
+    # What the voicing departs from its bank in; the measured output level is a balance, not voicing.
+    overrides = {k: values[k] for k in values if k in preset.settings and preset.settings[k] != base[k]}
     if output_level is not None:
-        settings["output.level"] = output_level
-    values.update(settings)
-    overrides = {k: values[k] for k in values if k in settings and settings[k] != base[k]}
+        values["output.level"] = output_level
     return values, overrides
 
 
@@ -259,6 +265,9 @@ def build_catalogue(registry):
     for preset in voicings.PRESETS:
         counters[preset.bank] = counters.get(preset.bank, 0) + 1
         records.append(build_record(registry, banks[preset.bank], counters[preset.bank], preset, levels))
+    stale = set(levels) ^ {r["id"] for r in records}
+    if levels and stale:
+        raise SystemExit(f"{LEVELS_PATH} does not match the presets: {sorted(stale)}")
     return {
         "schemaVersion": 1,
         "libraryVersion": "2.0.0-design",

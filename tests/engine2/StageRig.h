@@ -4,6 +4,7 @@
 #include "engine/ChunkParameters.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace fenwa::test
 {
@@ -31,6 +32,21 @@ struct StageRig
         p.sampleRate = sampleRate;
         p.bypass = bypass;
         return p;
+    }
+
+    // Runs `total` samples through a stage in 512-sample chunks as the engine does: the stage's
+    // setup once per chunk, then perSample (p, index, t) for every sample.
+    template <typename Stage, typename PerSample>
+    void run (Stage& stage, std::size_t total, PerSample&& perSample)
+    {
+        for (std::size_t offset = 0; offset < total; offset += 512)
+        {
+            const int n = (int) std::min<std::size_t> (512, total - offset);
+            const auto p = chunk (n);
+            stage.setup (p);
+            for (int i = 0; i < n; ++i)
+                perSample (p, offset + (std::size_t) i, (float) (i + 1) / (float) n);
+        }
     }
 };
 } // namespace fenwa::test

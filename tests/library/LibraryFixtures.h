@@ -99,6 +99,16 @@ inline void writeFile (const juce::File& file, const juce::String& text)
     file.replaceWithText (text, false, false, "\n");
 }
 
+// The keys of a JSON object in their stored order, joined by commas.
+inline juce::String keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& entry : o->getProperties())
+            keys.add (entry.name.toString());
+    return keys.joinIntoString (",");
+}
+
 inline juce::StringArray fileNames (const juce::File& folder)
 {
     juce::StringArray names;

@@ -299,10 +299,8 @@ TEST (PresetOperations, SaveEstimatesTheSearchProfile)
     EXPECT_EQ (record["bank"].toString(), "My Presets");
     EXPECT_EQ (record["profileSource"].toString(), "estimated-development");
     EXPECT_EQ (record["tags"].size(), 0);
-    juce::StringArray profileKeys;
-    for (const auto& entry : record["searchProfile"].getDynamicObject()->getProperties())
-        profileKeys.add (entry.name.toString());
-    EXPECT_EQ (profileKeys.joinIntoString (","), "gain,warmth,brightness,body,space,width,attack,tightness,sustain,dynamics,motion,shimmer");
+    EXPECT_EQ (fenwa::test::keysOf (record["searchProfile"]), "gain,warmth,brightness,body,space,width,attack,tightness,sustain,dynamics,motion,shimmer");
+    EXPECT_EQ (fenwa::test::keysOf (record["featureFlags"]), "chorus,delay,reverb,room,shimmer,motion,tremolo,mono,wide");
 }
 
 TEST (PresetOperations, SaveInheritsTheCurrentPresetsOtherKeys)

@@ -180,11 +180,7 @@ TEST (PresetRecord, FeatureFlagsAreRecomputed)
     EXPECT_TRUE ((bool) flags["shimmer"]);
     EXPECT_FALSE ((bool) flags["tremolo"]);
     EXPECT_EQ (flags["custom"].toString(), "kept");
-    juce::StringArray keys;
-    for (const auto& entry : flags.getDynamicObject()->getProperties())
-        keys.add (entry.name.toString());
-    EXPECT_EQ (keys.size(), 10);
-    EXPECT_TRUE (keys.contains ("custom"));
+    EXPECT_EQ (fenwa::test::keysOf (flags), "chorus,delay,reverb,room,shimmer,tremolo,motion,mono,wide,custom");
 }
 
 TEST (PresetRecord, DeriveFeatureFlagsRule)

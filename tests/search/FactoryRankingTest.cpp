@@ -18,6 +18,20 @@ juce::var factoryPresets()
     return document["presets"];
 }
 
+// Every item at the same score with the same reasons, so in id order.
+void expectAllAlike (const SearchResult& result, double score, const juce::StringArray& reasons)
+{
+    for (size_t i = 0; i < result.items.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (result.items[i].score, score);
+        EXPECT_EQ (result.items[i].reasons, reasons);
+        if (i > 0)
+        {
+            EXPECT_LT (result.items[i - 1].id, result.items[i].id);
+        }
+    }
+}
+
 class FactoryRanking : public ::testing::Test
 {
 protected:
@@ -72,13 +86,7 @@ TEST_F (FactoryRanking, EffectRequestsListQualifyingPresetsAtThreeQuartersInIdOr
         const auto result = run (c.text);
         EXPECT_EQ (result.total, c.total) << c.text;
         EXPECT_EQ (result.tier, "Related");
-        for (size_t i = 0; i < result.items.size(); ++i)
-        {
-            EXPECT_DOUBLE_EQ (result.items[i].score, 0.75);
-            EXPECT_EQ (result.items[i].reasons, juce::StringArray ({ c.reason }));
-            if (i > 0)
-                EXPECT_LT (result.items[i - 1].id, result.items[i].id);
-        }
+        expectAllAlike (result, 0.75, { c.reason });
     }
 }
 
@@ -86,13 +94,7 @@ TEST_F (FactoryRanking, DryKeepsTheEighteenPresetsWithoutSpace)
 {
     const auto result = run ("dry");
     EXPECT_EQ (result.total, 18);
-    for (size_t i = 0; i < result.items.size(); ++i)
-    {
-        EXPECT_DOUBLE_EQ (result.items[i].score, 1.0);
-        EXPECT_EQ (result.items[i].reasons, juce::StringArray ({ "space profile", "No delay", "No reverb", "No room" }));
-        if (i > 0)
-            EXPECT_LT (result.items[i - 1].id, result.items[i].id);
-    }
+    expectAllAlike (result, 1.0, { "space profile", "No delay", "No reverb", "No room" });
 }
 
 TEST_F (FactoryRanking, APresetNameInAnyCaseOrScriptComesFirst)

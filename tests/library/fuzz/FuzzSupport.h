@@ -6,7 +6,11 @@
 
 #include <pthread.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 namespace fenwa::fuzz
 {

@@ -1,0 +1,189 @@
+#include "engine/Chorus.h"
+#include "engine/Modulation.h"
+#include "tests/engine2/Signals.h"
+#include "tests/engine2/StageRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace fenwa;
+using namespace fenwa::test;
+
+namespace
+{
+// Runs the chorus over a mono input; returns the two channel outputs.
+std::pair<std::vector<float>, std::vector<float>> runChorus (Chorus& chorus, StageRig& rig, const std::vector<float>& input)
+{
+    std::vector<float> left (input.size()), right (input.size());
+    rig.run (chorus, input.size(), [&] (const ChunkParameters& p, size_t i, float t) {
+        left[i] = chorus.process (0, input[i], t, p);
+        right[i] = chorus.process (1, input[i], t, p);
+        chorus.advance();
+    });
+    return { left, right };
+}
+
+void runModulation (Modulation& modulation, StageRig& rig, std::vector<float>& left, std::vector<float>& right)
+{
+    rig.run (modulation, left.size(), [&] (const ChunkParameters& p, size_t i, float t) {
+        modulation.process (left[i], right[i], t, p);
+        modulation.advance();
+    });
+}
+
+StageRig wetChorus (float depth)
+{
+    StageRig rig;
+    rig.values[param::chorusEnabled] = 1.0f;
+    rig.values[param::chorusMix] = 100.0f;
+    rig.values[param::chorusDepth] = depth;
+    rig.values[param::chorusLowcut] = 20.0f;
+    rig.values[param::chorusHighcut] = 20000.0f;
+    return rig;
+}
+} // namespace
+
+TEST (Chorus, NoDepthIsAFixedTwelveMillisecondDelayInBothChannels)
+{
+    Chorus chorus;
+    chorus.prepare (48000);
+    auto rig = wetChorus (0.0f);
+    std::vector<float> impulse (2048, 0.0f);
+    impulse[100] = 1.0f;
+    const auto [left, right] = runChorus (chorus, rig, impulse);
+    EXPECT_EQ (argmaxAbs (left, 0, left.size()), 100u + 576u);
+    EXPECT_EQ (argmaxAbs (right, 0, right.size()), 100u + 576u);
+    // Nothing of the dry impulse is left at 100 % mix.
+    EXPECT_EQ (left[100], 0.0f);
+}
+
+TEST (Chorus, MixZeroPassesTheInputUnchanged)
+{
+    Chorus chorus;
+    chorus.prepare (48000);
+    auto rig = wetChorus (60.0f);
+    rig.values[param::chorusMix] = 0.0f;
+    const auto input = noise (4096, 1, 0.5f);
+    const auto [left, right] = runChorus (chorus, rig, input);
+    EXPECT_EQ (left, input);
+    EXPECT_EQ (right, input);
+}
+
+TEST (Chorus, RightChannelModulationLeadsByAQuarterPeriod)
+{
+    // A 1 Hz chorus at full depth on a steady tone: the wet delay swings 6..18 ms. The sweep of
+    // the right channel is ahead of the left's by a quarter of a second.
+    Chorus chorus;
+    chorus.prepare (48000);
+    auto rig = wetChorus (100.0f);
+    rig.values[param::chorusRate] = 1.0f;
+    std::vector<float> impulses (48000 * 2, 0.0f);
+    // A click every 1000 samples; its echo position gives the delay at that moment.
+    for (size_t i = 1000; i < impulses.size(); i += 1000)
+        impulses[i] = 1.0f;
+    const auto [left, right] = runChorus (chorus, rig, impulses);
+    auto delayAfter = [] (const std::vector<float>& out, size_t click) { return (double) argmaxAbs (out, click, click + 950) - (double) click; };
+    // Where the sweep turns (least Doppler shift) the delay is about 18 ms at the top and 6 ms at the
+    // bottom. The left one turns at 1/4 and 3/4 of each second, the right one a quarter earlier.
+    EXPECT_NEAR (delayAfter (left, 48000 + 12000), 864.0, 3.0);
+    EXPECT_NEAR (delayAfter (left, 48000 + 36000), 288.0, 3.0);
+    EXPECT_NEAR (delayAfter (right, 48000), 864.0, 3.0);
+    EXPECT_NEAR (delayAfter (right, 48000 + 24000), 288.0, 3.0);
+}
+
+TEST (Chorus, OscillatorRunsWhileTheChorusIsOff)
+{
+    Chorus chorus;
+    chorus.prepare (48000);
+    StageRig rig;
+    rig.values[param::chorusEnabled] = 0.0f;
+    rig.values[param::chorusRate] = 2.0f;
+    const auto [left, right] = runChorus (chorus, rig, std::vector<float> (6000, 0.0f));
+    EXPECT_NEAR (chorus.phase(), std::fmod (2.0 * pi * 2.0 * 6000.0 / 48000.0, 2.0 * pi), 1e-9);
+}
+
+TEST (Modulation, SyncedTremoloRates)
+{
+    struct Case { float bpm; int division; double hz; };
+    const Case cases[] = { { 120, 5, 4.0 }, { 120, 6, 3.0 }, { 120, 8, 2.0 }, { 90, 0, 12.0 }, { 60, 11, 0.25 } };
+    for (const auto& c : cases)
+    {
+        Modulation modulation;
+        modulation.prepare (48000);
+        StageRig rig;
+        rig.values[param::modTremSync] = 1.0f;
+        rig.values[param::tempoBpm] = c.bpm;
+        rig.values[param::modTremDivision] = (float) c.division;
+        modulation.setup (rig.chunk (512));
+        EXPECT_NEAR (modulation.tremoloRate(), c.hz, 1e-9) << c.bpm << " BPM, division " << c.division;
+    }
+}
+
+TEST (Modulation, FullDepthTremoloSilencesTheTroughs)
+{
+    Modulation modulation;
+    modulation.prepare (48000);
+    StageRig rig;
+    rig.values[param::modTremDepth] = 100.0f;
+    rig.values[param::modTremRate] = 4.0f;
+    std::vector<float> left (48000, 1.0f), right (48000, 1.0f);
+    runModulation (modulation, rig, left, right);
+    // Gain (1 + sin) / 2 at 4 Hz: a trough 3/4 into each 12000-sample period, a peak at 1/4.
+    for (size_t trough : { 9000u, 21000u, 45000u })
+        EXPECT_NEAR (left[trough], 0.0f, 1e-6f) << trough;
+    EXPECT_NEAR (left[3000], 1.0f, 1e-6f);
+    EXPECT_NEAR (right[15000], 1.0f, 1e-6f);
+}
+
+TEST (Modulation, ZeroWidthMakesIdenticalChannels)
+{
+    Modulation modulation;
+    modulation.prepare (48000);
+    StageRig rig;
+    rig.values[param::modWidth] = 0.0f;
+    auto left = noise (4096, 2, 0.5f), right = noise (4096, 3, 0.5f);
+    runModulation (modulation, rig, left, right);
+    EXPECT_EQ (left, right);
+}
+
+TEST (Modulation, MotionSwingsTheChannelsInOppositionAtPointEighteenHertz)
+{
+    Modulation modulation;
+    modulation.prepare (48000);
+    StageRig rig;
+    rig.values[param::modMotion] = 100.0f;
+    const int period = (int) std::lround (48000.0 / 0.18);
+    std::vector<float> left ((size_t) period, 1.0f), right ((size_t) period, 1.0f);
+    runModulation (modulation, rig, left, right);
+    EXPECT_NEAR (left[(size_t) period / 4], 0.5f, 1e-4f);
+    EXPECT_NEAR (right[(size_t) period / 4], 1.5f, 1e-4f);
+    EXPECT_NEAR (left[(size_t) 3 * period / 4], 1.5f, 1e-4f);
+    EXPECT_NEAR (right[(size_t) 3 * period / 4], 0.5f, 1e-4f);
+}
+
+TEST (Modulation, DisabledPassesThePairUnchangedWhileTheOscillatorsRun)
+{
+    Modulation modulation, reference;
+    modulation.prepare (48000);
+    reference.prepare (48000);
+    StageRig rig;
+    rig.values[param::modTremDepth] = 100.0f;
+    rig.values[param::modMotion] = 100.0f;
+    rig.values[param::modWidth] = 0.0f;
+    rig.values[param::modEnabled] = 0.0f;
+    auto left = noise (10000, 4, 0.5f), right = noise (10000, 5, 0.5f);
+    const auto inL = left, inR = right;
+    runModulation (modulation, rig, left, right);
+    EXPECT_EQ (left, inL);
+    EXPECT_EQ (right, inR);
+
+    // Switched on afterwards, it continues from the advanced phase: its output matches a stage
+    // that was on from the start.
+    std::vector<float> skipL (10000, 0.0f), skipR (10000, 0.0f);
+    rig.values[param::modEnabled] = 1.0f;
+    runModulation (reference, rig, skipL, skipR);
+    std::vector<float> onL (512, 1.0f), onR (512, 1.0f), refL (512, 1.0f), refR (512, 1.0f);
+    runModulation (modulation, rig, onL, onR);
+    runModulation (reference, rig, refL, refR);
+    for (size_t i = 0; i < onL.size(); ++i)
+        ASSERT_NEAR (onL[i], refL[i], 1e-6f) << i;
+}
