@@ -224,63 +224,80 @@ void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, co
 void Amplifier::runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                             const ChunkGains& gains)
 {
-    auto& f = instance.filters[voicing];
-    const double rate = sampleRate * instance.factor;
-    const float sagRise = onePole (0.02, rate), sagFall = onePole (0.15, rate);
-    const double bias = voicingBias[voicing];
-    const float biasTanh = voicingBiasTanh[voicing];
-    const float preLast = gains.preLast[voicing], preNew = gains.preNew[voicing];
-
-    Double2 previous = instance.adaaInput[voicing];
-    Double2 previousIntegral = instance.adaaIntegral[voicing];
-    float sag = instance.sagEnv[voicing];
-
+    // The samples in which this voicing has a share; in the others it contributes nothing and
+    // keeps its state, so running the rest in order is the same as skipping those.
+    int count = 0;
     for (int u = 0; u < numSamples; ++u)
     {
-        const float tu = (float) (u + 1) / (float) numSamples;
-        const float c = gains.channelLast + (gains.channelNew - gains.channelLast) * tu;
+        const float c = gains.channelLast + (gains.channelNew - gains.channelLast) * ((float) (u + 1) / (float) numSamples);
         if (voicing == clean ? c == 1.0f : c == 0.0f)
-        {
-            // This voicing has no share in this sample: it contributes nothing and keeps its state.
             out[0][u] = out[1][u] = 0.0f;
-            continue;
-        }
-        const float pre = preLast + (preNew - preLast) * tu;
-        const float master = gains.masterLast + (gains.masterNew - gains.masterLast) * tu;
-
-        const Double2 h = f[inputHighPass].process (pairOf (in[0][u], in[1][u]));
-        const Float2 o = antialiasedTanh (widen (narrow (h) * pre) + bias, previous, previousIntegral);
-
-        Float2 s;
-        if (voicing == clean)
-        {
-            s = (o - biasTanh) / 1.5f;
-        }
         else
-        {
-            // The drive voicing clips a second time after a low-pass, with its own small offset.
-            const Double2 w = f[driveLowPass].process (widen (o - biasTanh));
-            s = (narrow (pairmath::tanh (widen (2.5f * narrow (w) - 0.06f))) - gains.innerTanhOffset) / 2.5f;
-        }
-
-        const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (widen (s)))));
-        const Float2 r = narrow (toned) * master;
-
-        // Power-supply sag: the louder the stage, the softer and earlier the final clipping.
-        const float m = std::max (r[0] * r[0], r[1] * r[1]);
-        const float e = m > sag ? sagRise : sagFall;
-        sag = sag * e + m * (1.0f - e);
-        const float k = 1.2f / (1.0f + 0.15f * std::min (std::sqrt (sag), 2.0f));
-        const Float2 sagged = narrow (pairmath::tanh (widen (r * k))) / 1.2f;
-
-        const Double2 y = f[outputHighPass].process (f[topLowPass].process (f[presence].process (widen (sagged))));
-        out[0][u] = (float) y[0];
-        out[1][u] = (float) y[1];
+            active[count++] = u;
     }
 
+    // Each step runs over the whole block before the next, so that the processor overlaps
+    // consecutive samples instead of waiting on one sample's long chain of filters and shapers.
+    auto& f = instance.filters[voicing];
+    const auto ramp = [numSamples] (float from, float to, int u) { return from + (to - from) * ((float) (u + 1) / (float) numSamples); };
+    const float preLast = gains.preLast[voicing], preNew = gains.preNew[voicing];
+    for (int m = 0; m < count; ++m)
+    {
+        const int u = active[m];
+        work[m] = narrow (f[inputHighPass].process (pairOf (in[0][u], in[1][u]))) * ramp (preLast, preNew, u);
+    }
+
+    const double bias = voicingBias[voicing];
+    const float biasTanh = voicingBiasTanh[voicing];
+    Double2 previous = instance.adaaInput[voicing];
+    Double2 previousIntegral = instance.adaaIntegral[voicing];
+    for (int m = 0; m < count; ++m)
+        work[m] = antialiasedTanh (widen (work[m]) + bias, previous, previousIntegral) - biasTanh;
     instance.adaaInput[voicing] = previous;
     instance.adaaIntegral[voicing] = previousIntegral;
+
+    if (voicing == clean)
+    {
+        for (int m = 0; m < count; ++m)
+            work[m] = work[m] / 1.5f;
+    }
+    else
+    {
+        // The drive voicing clips a second time after a low-pass, with its own small offset.
+        for (int m = 0; m < count; ++m)
+        {
+            const Float2 w = narrow (f[driveLowPass].process (widen (work[m])));
+            work[m] = (narrow (pairmath::tanh (widen (2.5f * w - 0.06f))) - gains.innerTanhOffset) / 2.5f;
+        }
+    }
+
+    for (int m = 0; m < count; ++m)
+    {
+        const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (widen (work[m])))));
+        work[m] = narrow (toned) * ramp (gains.masterLast, gains.masterNew, active[m]);
+    }
+
+    // Power-supply sag: the louder the stage, the softer and earlier the final clipping.
+    const double rate = sampleRate * instance.factor;
+    const float sagRise = onePole (0.02, rate), sagFall = onePole (0.15, rate);
+    float sag = instance.sagEnv[voicing];
+    for (int m = 0; m < count; ++m)
+    {
+        const Float2 r = work[m];
+        const float level = std::max (r[0] * r[0], r[1] * r[1]);
+        const float e = level > sag ? sagRise : sagFall;
+        sag = sag * e + level * (1.0f - e);
+        const float k = 1.2f / (1.0f + 0.15f * std::min (std::sqrt (sag), 2.0f));
+        work[m] = narrow (pairmath::tanh (widen (r * k))) / 1.2f;
+    }
     instance.sagEnv[voicing] = sag;
+
+    for (int m = 0; m < count; ++m)
+    {
+        const Double2 y = f[outputHighPass].process (f[topLowPass].process (f[presence].process (widen (work[m]))));
+        out[0][active[m]] = (float) y[0];
+        out[1][active[m]] = (float) y[1];
+    }
 }
 
 void Amplifier::stepWeights (const ChunkParameters& p)
@@ -306,7 +323,7 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
             continue;
         auto& instance = instances[(size_t) k];
         auto& line = instance.align[channel];
-        line.write (instance.ioBuffer.getSample (channel, i));
+        line.write (instance.ioBuffer.getReadPointer (channel)[i]);
         amp += instance.alignTap.read (line) * weights[k];
     }
 

@@ -96,6 +96,10 @@ private:
     // The latest gated input, to warm up an instance that joins.
     Ring history[2];
 
+    // One voicing's samples between its steps, and which samples of the block it runs.
+    Float2 work[maxChunk * 8] {};
+    int active[maxChunk * 8] {};
+
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};
 };

@@ -1,6 +1,7 @@
 #include "engine/Delay.h"
 
 #include "engine/Oscillators.h"
+#include "engine/TailFeed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ void Delay::setup (const ChunkParameters& p)
 
     // The registry stops at 85 %; a value from outside it must not make the loop run away either.
     feedback = std::clamp (p.value (param::delayFeedback) * 0.01f, 0.0f, 0.85f);
-    inputGain = p.value (param::delayEnabled) * (1.0f - p.bypass);
+    inputGain = tailFeedGain (p.value (param::delayEnabled), p.bypass);
     pingPong = p.rawSwitch (param::delayPingpong);
     ducker.setup (sampleRate, p.value (param::delayDuck));
 }

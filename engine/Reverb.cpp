@@ -1,6 +1,7 @@
 #include "engine/Reverb.h"
 
 #include "engine/Oscillators.h"
+#include "engine/TailFeed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ void Reverb::setup (const ChunkParameters& p)
         diffuserTaps[1][k].set (diffusers[1][k], delay * rightDiffuserStretch - 1.0);
     }
     allpassGain = typeAllpassGain[type];
-    inputGain = p.value (param::reverbEnabled) * (1.0f - p.bypass);
+    inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
     shimmerCycle.start (twoPi / shimmerWindow);
     if (shimmerAmount <= 0.0f)

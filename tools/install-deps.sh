@@ -12,4 +12,5 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
     libgl-dev libglu1-mesa-dev \
     libssl-dev openssl ca-certificates libicu-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
+    clang clang-14 libclang-rt-14-dev \
     xvfb xauth fonts-dejavu-core

@@ -47,15 +47,13 @@ TEST (EffectTails, ContinueAfterSwitchingOffAndVanishAfterAFullBypass)
         const auto afterOff = run.processMono (std::vector<float> (48000, 0.0f));
         EXPECT_GT (rms (afterOff, 36000, 48000), 1e-3) << c.name;
 
-        // A full bypass empties the memories: after it, silence in gives silence out. (What still
-        // enters while the bypass glides from 0.9999 to 1 is the input low cut's last ringing,
-        // scaled by less than 1e-4: far below anything audible.)
+        // A full bypass empties the memories: after it, silence in gives silence out.
         run.params[param::globalBypass] = 1.0f;
         run.processMono (std::vector<float> (48000, 0.0f));
         EXPECT_TRUE (run.engine->bypassFlushed) << c.name;
         run.params[param::globalBypass] = 0.0f;
         const auto afterBypass = run.processMono (std::vector<float> (48000, 0.0f));
-        EXPECT_LT (rms (afterBypass, 0, afterBypass.size()), 1e-12) << c.name;
+        EXPECT_EQ (rms (afterBypass, 0, afterBypass.size()), 0.0) << c.name;
     }
 }
 
@@ -71,6 +69,6 @@ TEST (EffectTails, SwitchingOnAgainDoesNotBringTheFlushedTailBack)
         run.processMono (std::vector<float> (48000, 0.0f));
         run.params[param::globalBypass] = 0.0f;
         const auto out = run.processMono (std::vector<float> (48000, 0.0f));
-        EXPECT_LT (rms (out, 0, out.size()), 1e-12) << c.name;
+        EXPECT_EQ (rms (out, 0, out.size()), 0.0) << c.name;
     }
 }

@@ -219,7 +219,9 @@ TEST (LibraryStore, PlaylistRules)
         EXPECT_EQ (store.writePlaylists (parse (text), error), valid) << text;
         EXPECT_EQ ((temp / "Playlists.json").existsAsFile(), valid) << text;
         if (! valid)
+        {
             EXPECT_EQ (error, juce::String::fromUTF8 ("Use up to 8 playlists with unique names (1\xe2\x80\x93" "40 characters).")) << text;
+        }
     }
 }
 

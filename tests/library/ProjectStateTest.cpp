@@ -153,8 +153,12 @@ TEST (ProjectState, NamesAreCutAndMissingInstanceValuesFallBackToDefaults)
     restore (*processor, blockOf (tree));
     EXPECT_EQ (processor->presetName, juce::String::repeatedString ("N", 64));
     for (int i = 0; i < fenwa::parameterCount; ++i)
+    {
         if (fenwa::registry()[(size_t) i].scope != "P")
+        {
             EXPECT_EQ (processor->value (i), fenwa::registry()[(size_t) i].defaultValue) << i;
+        }
+    }
 }
 
 TEST (ProjectState, ValuesAreSnappedAndNonFiniteOnesRefuseTheWholeState)
