@@ -104,12 +104,7 @@ void ampStages (benchmark::State& state)
     {
         for (int offset = 0; offset < n; offset += block)
         {
-            fenwa::ChunkParameters p;
-            p.last = p.current = values;
-            p.lastGain = p.currentGain = gains;
-            p.target = &params;
-            p.numSamples = std::min (block, n - offset);
-            p.sampleRate = rate;
+            const auto p = fenwa::ChunkParameters::steady (values, gains, params, std::min (block, n - offset), rate);
             input->process (sourceL.data() + offset, sourceR.data() + offset, p, rawIn, gated);
             amp->process (gated, p);
             cab->setup (p);

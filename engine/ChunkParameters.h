@@ -19,6 +19,20 @@ struct ChunkParameters
     double sampleRate = 48000.0;
     float bypass = 0.0f;                      // B: 1 at full bypass; delay and reverb feed scale by 1 - B
 
+    // A chunk whose parameters hold still (no ramp): what stage tests and benchmarks drive.
+    static ChunkParameters steady (const float* values, const float* gains, const ParameterSnapshot& target,
+                                   int numSamples, double sampleRate, float bypass = 0.0f) noexcept
+    {
+        ChunkParameters p;
+        p.last = p.current = values;
+        p.lastGain = p.currentGain = gains;
+        p.target = &target;
+        p.numSamples = numSamples;
+        p.sampleRate = sampleRate;
+        p.bypass = bypass;
+        return p;
+    }
+
     // Parameters ramped within the chunk, t = (i + 1) / n.
     float ramp (int index, float t) const noexcept { return last[index] + (current[index] - last[index]) * t; }
     float rampGain (int index, float t) const noexcept { return lastGain[index] + (currentGain[index] - lastGain[index]) * t; }

@@ -29,15 +29,7 @@ public:
 
     ChunkParameters get (int numSamples) const
     {
-        ChunkParameters p;
-        p.last = values;
-        p.current = values;
-        p.target = &target;
-        p.lastGain = gains;
-        p.currentGain = gains;
-        p.numSamples = numSamples;
-        p.sampleRate = sampleRate;
-        return p;
+        return ChunkParameters::steady (values, gains, target, numSamples, sampleRate);
     }
 
 private:

@@ -22,16 +22,7 @@ struct StageRig
         std::copy (values.begin(), values.end(), current);
         for (int i = 0; i < parameterCount; ++i)
             gains[i] = decibelsToGain (current[i]);
-        ChunkParameters p;
-        p.last = current;
-        p.current = current;
-        p.target = &values;
-        p.lastGain = gains;
-        p.currentGain = gains;
-        p.numSamples = n;
-        p.sampleRate = sampleRate;
-        p.bypass = bypass;
-        return p;
+        return ChunkParameters::steady (current, gains, values, n, sampleRate, bypass);
     }
 
     // Runs `total` samples through a stage in 512-sample chunks as the engine does: the stage's
