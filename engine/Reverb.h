@@ -7,6 +7,8 @@
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 
+#include <cstdint>
+
 namespace fenwa
 {
 // Reverb: per channel an octave-up shimmer voice added to the input, a predelay, a low cut and
@@ -43,10 +45,23 @@ public:
     float lineGain (int j) const noexcept { return lineGains[j]; }
     float dampingCoefficient() const noexcept { return damping; }
 
+    // Whether the memories are known to hold only zeros, so that the network is not run.
+    bool resting() const noexcept { return isResting; }
+
+    // Skips the network while it is known to be silent (see process); off only to compare
+    // against the full computation.
+    bool skipWhileSilent = true;
+
 private:
     void startShimmerReads() noexcept;
     float shimmerVoice (int channel, float x) noexcept;
-    float diffuse (int channel, float u) noexcept;
+    float diffuse (int channel, float u, std::uint32_t& written) noexcept;
+    void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
+    bool memoriesHoldOnlyZeros() noexcept;
+    void startResting() noexcept;
+    void catchUpResting() noexcept;
+    template <typename Visit>
+    void forEachRing (Visit&& visit);
 
     double sampleRate = 48000.0;
     Ring shimmerLine[2], predelayLine[2];
@@ -67,5 +82,11 @@ private:
     RingTap shimmerTaps[2];
     float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
+
+    // Consecutive samples in which every value written into the memories (rings and damping
+    // states) was zero; while resting, the samples not yet credited to the rings' positions.
+    int zeroRun = 0;
+    bool isResting = false;
+    int restingSamples = 0;
 };
 } // namespace fenwa

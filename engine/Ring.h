@@ -23,6 +23,15 @@ struct Ring
 
     void clear() noexcept { writePos = 0; filled = 0; }
 
+    // Moves on as if `count` zeros had been written, without touching the buffer: only for a
+    // ring whose whole buffer holds zeros.
+    void skipZeros (int count) noexcept
+    {
+        const int n = size();
+        writePos = (int) (((long long) writePos + count) % n);
+        filled = count >= n - filled ? n : filled + count;
+    }
+
     int size() const noexcept { return (int) buffer.size(); }
 
     void write (float x) noexcept
