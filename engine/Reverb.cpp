@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace fenwa
 {
@@ -32,14 +31,6 @@ inline void hadamard8 (float (&v)[8]) noexcept
                 v[k] = a + b;
                 v[k + span] = a - b;
             }
-}
-// The bits of |x|: zero exactly for +0 and -0, so that OR-ing them tells whether every one
-// of a set of values was zero (a NaN or infinity counts as not zero).
-inline std::uint32_t magnitudeBits (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits & 0x7fffffffu;
 }
 } // namespace
 
@@ -85,9 +76,7 @@ void Reverb::flush() noexcept
     for (auto& l : network)
         l.clear();
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
-    zeroRun = 0;
-    isResting = false;
-    restingSamples = 0;
+    rest.clear();
 }
 
 void Reverb::reset()
@@ -143,6 +132,8 @@ void Reverb::setup (const ChunkParameters& p)
     }
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
+    if (inputGain != 0.0f)
+        rest.zeroRun = 0;
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
     shimmerCycle.start (twoPi / shimmerWindow);
     if (shimmerAmount <= 0.0f)
@@ -204,27 +195,24 @@ bool Reverb::memoriesHoldOnlyZeros() noexcept
     // Every slot that a read can reach was written with a zero (taps older than the writes
     // since the last clear read as silence), and the low cuts have settled to zero.
     bool zero = true;
-    forEachRing ([&] (const Ring& ring) { zero = zero && zeroRun >= ring.filled; });
+    forEachRing ([&] (const Ring& ring) { zero = zero && rest.covers (ring); });
     for (const auto& f : lowCut)
-        zero = zero && f.z1 == 0.0 && f.z2 == 0.0;
+        zero = zero && f.settledAtZero();
     return zero;
 }
 
 void Reverb::startResting() noexcept
 {
-    // Slots beyond the written history hold stale samples; zeroing whole buffers lets the
-    // positions later move on without writing (the readable part is zero already).
-    forEachRing ([] (Ring& ring) { std::fill (ring.buffer.begin(), ring.buffer.end(), 0.0f); });
-    isResting = true;
-    restingSamples = 0;
+    rest.active = true;
+    rest.pendingSamples = 0;
 }
 
 void Reverb::catchUpResting() noexcept
 {
-    if (restingSamples == 0)
+    if (rest.pendingSamples == 0)
         return;
-    forEachRing ([this] (Ring& ring) { ring.skipZeros (restingSamples); });
-    restingSamples = 0;
+    forEachRing ([this] (Ring& ring) { rest.catchUp (ring); });
+    rest.pendingSamples = 0;
 }
 
 void Reverb::mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept
@@ -251,17 +239,16 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
     // is zero (the switched-off reverb after its tail has died away): only the positions move.
-    if (isResting)
+    if (rest.active)
     {
         if (feed[0] == 0.0f && feed[1] == 0.0f)
         {
-            ++restingSamples;
+            ++rest.pendingSamples;
             mixInto (left, right, 0.0f, 0.0f, t, p);
             return;
         }
         catchUpResting();
-        isResting = false;
-        zeroRun = 0;
+        rest.clear();
     }
 
     std::uint32_t written = magnitudeBits (feed[0]) | magnitudeBits (feed[1]);
@@ -296,9 +283,11 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
     mixInto (left, right, wetL, wetR, t, p);
 
-    // (Capped: only runs up to the longest ring length matter.)
-    zeroRun = written != 0 ? 0 : std::min (zeroRun + 1, 1 << 30);
-    if (zeroRun > 0 && skipWhileSilent && memoriesHoldOnlyZeros())
+    // Watched only while nothing is fed in (a fed chunk starts the count afresh).
+    if (inputGain != 0.0f)
+        return;
+    rest.noteWrites (written);
+    if (rest.zeroRun > 0 && skipWhileSilent && memoriesHoldOnlyZeros())
         startResting();
 }
 } // namespace fenwa

@@ -4,10 +4,9 @@
 #include "engine/ChunkParameters.h"
 #include "engine/Ducker.h"
 #include "engine/Oscillators.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
-
-#include <cstdint>
 
 namespace fenwa
 {
@@ -46,7 +45,7 @@ public:
     float dampingCoefficient() const noexcept { return damping; }
 
     // Whether the memories are known to hold only zeros, so that the network is not run.
-    bool resting() const noexcept { return isResting; }
+    bool resting() const noexcept { return rest.active; }
 
     // Skips the network while it is known to be silent (see process); off only to compare
     // against the full computation.
@@ -83,10 +82,7 @@ private:
     float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
 
-    // Consecutive samples in which every value written into the memories (rings and damping
-    // states) was zero; while resting, the samples not yet credited to the rings' positions.
-    int zeroRun = 0;
-    bool isResting = false;
-    int restingSamples = 0;
+    // Watches the writes into the rings and damping states.
+    Resting rest;
 };
 } // namespace fenwa
