@@ -30,6 +30,9 @@ struct Biquad
     }
 
     void clear() noexcept { z1 = z2 = 0.0; }
+
+    // No memory of past input: zero in gives exactly zero out.
+    bool settledAtZero() const noexcept { return z1 == 0.0 && z2 == 0.0; }
 };
 
 // q of the engine's low-pass and high-pass filters (Butterworth), and of its peak filters.

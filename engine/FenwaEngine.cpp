@@ -41,6 +41,8 @@ void FenwaEngine::prepare (double rate)
         mixDry[ch].resize (maxLatency + 16);
         bypassDry[ch].resize (maxLatency + lookahead + 16);
     }
+    dryTap.set (ampDry[0], (double) maxLatency);
+    bypassTap.set (bypassDry[0], (double) (maxLatency + lookahead));
     reset();
 }
 
@@ -140,11 +142,11 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         for (int ch = 0; ch < 2; ++ch)
         {
             mixDry[ch].write (rawIn[ch][i]);
-            rawAligned[ch] = mixDry[ch].read (maxLatency);
+            rawAligned[ch] = dryTap.read (mixDry[ch]);
             bypassDry[ch].write (rawIn[ch][i]);
-            bypassAligned[ch] = bypassDry[ch].read (maxLatency + lookahead);
+            bypassAligned[ch] = bypassTap.read (bypassDry[ch]);
             ampDry[ch].write (gated[ch][i]);
-            const float dryAmp = ampDry[ch].read (maxLatency);
+            const float dryAmp = dryTap.read (ampDry[ch]);
 
             wet[ch] = amplifier.mix (ch, i, dryAmp, t, p);
         }

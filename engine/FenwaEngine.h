@@ -12,6 +12,7 @@
 #include "engine/OutputStage.h"
 #include "engine/Reverb.h"
 #include "engine/Ring.h"
+#include "engine/RingTap.h"
 
 #include <cstdint>
 
@@ -64,6 +65,7 @@ public:
     // Latency-aligned dry paths: gate output and raw input at maxLatency, raw input at
     // maxLatency + lookahead for the bypass.
     Ring ampDry[2], mixDry[2], bypassDry[2];
+    RingTap dryTap, bypassTap;  // maxLatency and maxLatency + lookahead behind the newest
 
     // The chunk's sanitised input and its input-stage and gate output.
     float rawIn[2][maxChunk] {};

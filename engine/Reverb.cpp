@@ -34,6 +34,19 @@ inline void hadamard8 (float (&v)[8]) noexcept
 }
 } // namespace
 
+template <typename Visit>
+void Reverb::forEachRing (Visit&& visit)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        visit (predelayLine[ch]);
+        for (auto& d : diffusers[ch])
+            visit (d);
+    }
+    for (auto& l : network)
+        visit (l);
+}
+
 void Reverb::prepare (double rate)
 {
     sampleRate = rate;
@@ -63,6 +76,7 @@ void Reverb::flush() noexcept
     for (auto& l : network)
         l.clear();
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    rest.clear();
 }
 
 void Reverb::reset()
@@ -84,6 +98,7 @@ void Reverb::advance() noexcept
 
 void Reverb::setup (const ChunkParameters& p)
 {
+    catchUpResting();
     const int type = std::clamp (p.rawChoice (param::reverbType), 0, 2);
     const double sizeFactor = 0.6 + 0.008 * (double) p.value (param::reverbSize);
     const double decaySeconds = (double) p.value (param::reverbDecay);
@@ -117,6 +132,8 @@ void Reverb::setup (const ChunkParameters& p)
     }
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
+    if (inputGain != 0.0f)
+        rest.zeroRun = 0;
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
     shimmerCycle.start (twoPi / shimmerWindow);
     if (shimmerAmount <= 0.0f)
@@ -154,7 +171,7 @@ float Reverb::shimmerVoice (int channel, float x) noexcept
     return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
 }
 
-float Reverb::diffuse (int channel, float u) noexcept
+float Reverb::diffuse (int channel, float u, std::uint32_t& written) noexcept
 {
     // Each line is read before it is written (a delay of exactly D); the lines are separate,
     // so all four reads can go first.
@@ -165,24 +182,82 @@ float Reverb::diffuse (int channel, float u) noexcept
     for (int k = 0; k < diffuserCount; ++k)
     {
         const float v = r[k] - g * u;
-        diffusers[channel][k].write (u + g * v);
+        const float w = u + g * v;
+        diffusers[channel][k].write (w);
+        written |= magnitudeBits (w);
         u = v;
     }
     return u;
+}
+
+bool Reverb::memoriesHoldOnlyZeros() noexcept
+{
+    // Every slot that a read can reach was written with a zero (taps older than the writes
+    // since the last clear read as silence), and the low cuts have settled to zero.
+    bool zero = true;
+    forEachRing ([&] (const Ring& ring) { zero = zero && rest.covers (ring); });
+    for (const auto& f : lowCut)
+        zero = zero && f.settledAtZero();
+    return zero;
+}
+
+void Reverb::startResting() noexcept
+{
+    rest.active = true;
+    rest.pendingSamples = 0;
+}
+
+void Reverb::catchUpResting() noexcept
+{
+    if (rest.pendingSamples == 0)
+        return;
+    forEachRing ([this] (Ring& ring) { rest.catchUp (ring); });
+    rest.pendingSamples = 0;
+}
+
+void Reverb::mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept
+{
+    const float duckGain = ducker.gain (left, right);
+    const float m = p.ramp (param::reverbMix, t) * 0.01f;
+    const float dryGain = 1.0f - m * p.ramp (param::reverbEnabled, t);
+    const float wetGain = m * duckGain;
+    left = left * dryGain + wetL * wetGain;
+    right = right * dryGain + wetR * wetGain;
 }
 
 void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
     if (shimmerAmount > 0.0f)
         startShimmerReads();
-    float networkInput[2];
     const float x[2] = { left, right };
+    float feed[2];
     for (int ch = 0; ch < 2; ++ch)
     {
         const float shimmer = shimmerVoice (ch, x[ch]);
-        predelayLine[ch].write ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
+        feed[ch] = (x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain;
+    }
+
+    // With only zeros in every memory and zeros coming in, every read, filter output and write
+    // is zero (the switched-off reverb after its tail has died away): only the positions move.
+    if (rest.active)
+    {
+        if (feed[0] == 0.0f && feed[1] == 0.0f)
+        {
+            ++rest.pendingSamples;
+            mixInto (left, right, 0.0f, 0.0f, t, p);
+            return;
+        }
+        catchUpResting();
+        rest.clear();
+    }
+
+    std::uint32_t written = magnitudeBits (feed[0]) | magnitudeBits (feed[1]);
+    float networkInput[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        predelayLine[ch].write (feed[ch]);
         const float u = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
-        networkInput[ch] = diffuse (ch, u);
+        networkInput[ch] = diffuse (ch, u, written);
     }
 
     float r[lineCount], v[lineCount];
@@ -190,6 +265,7 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     {
         r[j] = networkTaps[j].read (network[j]);
         dampState[j] = damping * dampState[j] + (1.0f - damping) * r[j];
+        written |= magnitudeBits (dampState[j]);
         v[j] = lineGains[j] * dampState[j];
     }
     // The left input enters like an addition to v4, the right like one to v1, before mixing.
@@ -197,16 +273,21 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     v[1] += networkInput[1];
     hadamard8 (v);
     for (int j = 0; j < lineCount; ++j)
-        network[j].write (v[j] * invSqrt8);
+    {
+        const float w = v[j] * invSqrt8;
+        network[j].write (w);
+        written |= magnitudeBits (w);
+    }
 
     const float wetL = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
     const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
+    mixInto (left, right, wetL, wetR, t, p);
 
-    const float duckGain = ducker.gain (left, right);
-    const float m = p.ramp (param::reverbMix, t) * 0.01f;
-    const float dryGain = 1.0f - m * p.ramp (param::reverbEnabled, t);
-    const float wetGain = m * duckGain;
-    left = left * dryGain + wetL * wetGain;
-    right = right * dryGain + wetR * wetGain;
+    // Watched only while nothing is fed in (a fed chunk starts the count afresh).
+    if (inputGain != 0.0f)
+        return;
+    rest.noteWrites (written);
+    if (rest.zeroRun > 0 && skipWhileSilent && memoriesHoldOnlyZeros())
+        startResting();
 }
 } // namespace fenwa

@@ -4,6 +4,7 @@
 #include "engine/ChunkParameters.h"
 #include "engine/Ducker.h"
 #include "engine/Oscillators.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 
@@ -43,10 +44,23 @@ public:
     float lineGain (int j) const noexcept { return lineGains[j]; }
     float dampingCoefficient() const noexcept { return damping; }
 
+    // Whether the memories are known to hold only zeros, so that the network is not run.
+    bool resting() const noexcept { return rest.active; }
+
+    // Skips the network while it is known to be silent (see process); off only to compare
+    // against the full computation.
+    bool skipWhileSilent = true;
+
 private:
     void startShimmerReads() noexcept;
     float shimmerVoice (int channel, float x) noexcept;
-    float diffuse (int channel, float u) noexcept;
+    float diffuse (int channel, float u, std::uint32_t& written) noexcept;
+    void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
+    bool memoriesHoldOnlyZeros() noexcept;
+    void startResting() noexcept;
+    void catchUpResting() noexcept;
+    template <typename Visit>
+    void forEachRing (Visit&& visit);
 
     double sampleRate = 48000.0;
     Ring shimmerLine[2], predelayLine[2];
@@ -67,5 +81,8 @@ private:
     RingTap shimmerTaps[2];
     float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
+
+    // Watches the writes into the rings and damping states.
+    Resting rest;
 };
 } // namespace fenwa

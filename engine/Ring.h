@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -22,6 +23,21 @@ struct Ring
     }
 
     void clear() noexcept { writePos = 0; filled = 0; }
+
+    // Moves on as if `count` zeros had been written: for a ring whose written history holds
+    // only zeros. Until the ring is full, writePos == filled and the slots from there on have
+    // not been written since the clear: those that now join the history are zeroed.
+    void skipZeros (int count) noexcept
+    {
+        const int n = size();
+        if (filled < n)
+        {
+            const int joining = count < n - filled ? count : n - filled;
+            std::fill (buffer.begin() + filled, buffer.begin() + filled + joining, 0.0f);
+            filled += joining;
+        }
+        writePos = (int) (((long long) writePos + count) % n);
+    }
 
     int size() const noexcept { return (int) buffer.size(); }
 

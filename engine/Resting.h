@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/Ring.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace fenwa
+{
+// The bits of |x|: zero exactly for +0 and -0, so that OR-ing them tells whether every one of
+// a set of values was zero (a NaN or infinity counts as not zero).
+inline std::uint32_t magnitudeBits (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits & 0x7fffffffu;
+}
+
+// Bookkeeping of a stage whose memories can fall silent: it counts the consecutive samples in
+// which every value written into them was zero. Once that run covers everything the rings
+// have been written since their clear, and the stage's filters have settled at zero, the stage
+// rests: it skips its per-sample work while zeros come in, and its rings' positions move on
+// later as if zeros had been written.
+struct Resting
+{
+    int zeroRun = 0;
+    bool active = false;
+    int pendingSamples = 0;  // samples not yet credited to the rings' positions
+
+    void clear() noexcept { zeroRun = 0; active = false; pendingSamples = 0; }
+
+    // After a fully computed sample: `written` is the OR of magnitudeBits of its writes.
+    // (Capped: only runs up to the longest ring length matter.)
+    void noteWrites (std::uint32_t written) noexcept { zeroRun = written != 0 ? 0 : std::min (zeroRun + 1, 1 << 30); }
+
+    bool covers (const Ring& ring) const noexcept { return zeroRun >= ring.filled; }
+
+    void catchUp (Ring& ring) const noexcept { ring.skipZeros (pendingSamples); }
+};
+} // namespace fenwa
