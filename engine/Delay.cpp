@@ -117,10 +117,6 @@ void Delay::process (float& left, float& right, float t, const ChunkParameters& 
     line[0].write (inL * inputGain + softLimit (fbL));
     line[1].write (inR * inputGain + softLimit (fbR));
 
-    const float m = p.ramp (param::delayMix, t) * 0.01f;
-    const float dryGain = 1.0f - m * p.ramp (param::delayEnabled, t);
-    const float wetGain = m * duckGain;
-    left = left * dryGain + wetL * wetGain;
-    right = right * dryGain + wetR * wetGain;
+    mixTail (left, right, wetL, wetR, p.ramp (param::delayMix, t) * 0.01f, p.ramp (param::delayEnabled, t), duckGain);
 }
 } // namespace fenwa

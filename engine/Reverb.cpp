@@ -218,11 +218,7 @@ void Reverb::catchUpResting() noexcept
 void Reverb::mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept
 {
     const float duckGain = ducker.gain (left, right);
-    const float m = p.ramp (param::reverbMix, t) * 0.01f;
-    const float dryGain = 1.0f - m * p.ramp (param::reverbEnabled, t);
-    const float wetGain = m * duckGain;
-    left = left * dryGain + wetL * wetGain;
-    right = right * dryGain + wetR * wetGain;
+    mixTail (left, right, wetL, wetR, p.ramp (param::reverbMix, t) * 0.01f, p.ramp (param::reverbEnabled, t), duckGain);
 }
 
 void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept

@@ -9,4 +9,15 @@ inline float tailFeedGain (float enabled, float bypass) noexcept
 {
     return bypass > 0.9999f ? 0.0f : enabled * (1.0f - bypass);
 }
+
+// Mixes a tail stage's wet pair into the chain: the dry part drops with mix x enable (so a
+// switched-off stage's tail still sounds through its mix), the wet part carries the ducking.
+inline void mixTail (float& left, float& right, float wetL, float wetR, float mix, float enabled,
+                     float duckGain) noexcept
+{
+    const float dryGain = 1.0f - mix * enabled;
+    const float wetGain = mix * duckGain;
+    left = left * dryGain + wetL * wetGain;
+    right = right * dryGain + wetR * wetGain;
+}
 } // namespace fenwa
