@@ -1,14 +1,12 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
-#include <memory>
 
 namespace fenwa
 {
@@ -57,13 +55,13 @@ public:
 private:
     struct Instance
     {
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        HalfBandOversampler oversampler;
         StereoBiquad filters[2][numFilters];  // [voicing][index], one lane per channel
         Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
         float sagEnv[2] {};                           // [voicing]
         Ring align[2];                                // [channel]
         RingTap alignTap;                             // maxLatency - latency behind the newest
-        juce::AudioBuffer<float> ioBuffer;
+        float io[2][maxChunk] {};                     // [channel]: the chunk in, then the instance's output
         int factor = 1;
         double latency = 0.0;
     };
