@@ -140,9 +140,10 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
     // By the same tanh as the samples, so that silence cancels exactly.
     gains.innerTanhOffset = (float) pairmath::tanh (splat ((double) -0.06f))[0];
 
+    idle = p.zeroThroughout (param::ampEnabled);
     for (int k = 0; k < numInstances; ++k)
     {
-        running[k] = k == selected || weights[k] > 0.0f;
+        running[k] = ! idle && (k == selected || weights[k] > 0.0f);
         if (! running[k])
         {
             primed[k] = false;

@@ -35,6 +35,10 @@ public:
     // Runs the instances that carry weight (or are selected) over the chunk's gated input.
     void process (const float (&gated)[2][512], const ChunkParameters& p);
 
+    // Whether the last chunk left the amplifier out (switched off throughout): no instance ran,
+    // and each one is primed again when it comes back.
+    bool skipped() const noexcept { return idle; }
+
     // Per sample, before the channels: moves the instance weights towards the selected factor.
     void stepWeights (const ChunkParameters& p);
 
@@ -88,6 +92,7 @@ private:
     bool primed[numInstances] {};
     bool running[numInstances] {};
     int selected = 1;
+    bool idle = false;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
 

@@ -41,6 +41,14 @@ struct SineOscillator
         stepCosine = std::cos (increment);
     }
 
+    // Moves the phase on by n samples, as n advances would (used while the stage is skipped;
+    // the sine and cosine are worked out anew at the next start).
+    void skip (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            phase = wrapPhase (phase + increment);
+    }
+
     void advance() noexcept
     {
         phase = wrapPhase (phase + increment);
