@@ -1,38 +1,13 @@
 #pragma once
 
+#include "tests/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <unistd.h>
 
 namespace fenwa::test
 {
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("fenwa-library-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder()
-    {
-        makeWritable (folder);
-        folder.deleteRecursively();
-    }
-
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-
-    static void makeWritable (const juce::File& f)
-    {
-        f.setReadOnly (false, true);
-    }
-
-    const juce::File folder;
-};
-
 // Makes writes in a read-only folder really fail: as root, permissions are not enforced, so the
 // process takes the identity of an ordinary user while this object lives.
 class ScopedUnprivileged
