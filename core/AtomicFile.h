@@ -13,8 +13,9 @@ struct AtomicWriteMessages
 };
 
 // Writes text (UTF-8, no byte-order mark, "\n" line ends) to a hidden temporary file beside the
-// target and then renames it over the target, so the target holds either its old or its new
-// content. The temporary file is removed on every path. The folder must exist.
+// target, syncs it to disk, renames it over the target and syncs the folder, so the target holds
+// either its old or its new content, also after a power loss. The temporary file is removed on
+// every path. The folder must exist.
 bool replaceFileAtomically (const juce::File& target, const juce::String& text,
                             const AtomicWriteMessages& messages, juce::String& error);
 
