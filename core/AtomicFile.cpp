@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <cstdio>
  #include <fcntl.h>
  #include <unistd.h>
@@ -84,6 +85,30 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text,
     }
     syncFolder (target.getParentDirectory());
     return true;
+}
+
+bool keepBeside (const juce::File& file, const juce::String& suffix, juce::File& kept)
+{
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto candidate = file.getSiblingFile (file.getFileName() + (n == 1 ? juce::String() : " (" + juce::String (n) + ")") + suffix);
+       #if ! JUCE_WINDOWS
+        if (::link (file.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) == 0)
+        {
+            kept = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+       #endif
+        if (candidate.exists())
+            continue;
+        if (! file.copyFileTo (candidate))
+            return false;
+        kept = candidate;
+        return true;
+    }
+    return false;
 }
 
 bool isAtomicWriteLeftover (const juce::File& file)

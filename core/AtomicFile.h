@@ -19,6 +19,11 @@ struct AtomicWriteMessages
 bool replaceFileAtomically (const juce::File& target, const juce::String& text,
                             const AtomicWriteMessages& messages, juce::String& error);
 
+// Keeps the file's present content under its own name followed by suffix (then " (2)" before the
+// suffix, and so on), never over an existing file. On POSIX the copy is a second name for the same
+// data, so it works without read access and costs nothing. False when nothing could be kept.
+bool keepBeside (const juce::File& file, const juce::String& suffix, juce::File& kept);
+
 // Temporary files are hidden and end in ".fenwa-tmp", so no reader that looks for "*.json"
 // can mistake one for a library file, even when a crash leaves it behind.
 bool isAtomicWriteLeftover (const juce::File& file);

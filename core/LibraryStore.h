@@ -30,6 +30,9 @@ public:
     int readTunerReference() const;
     juce::var readPlaylists() const;
 
+    // Writers return false with a sentence for the user in error. A writer that goes over a file
+    // its reader could not take keeps that file first (Favorites.json.unreadable, for instance)
+    // and, on success, says so in error; otherwise a successful write leaves error alone.
     bool writePreset (const juce::var& record, juce::String& error) const;
     bool writeFavorites (const juce::StringArray& ids, juce::String& error) const;
     bool writeTunerReference (int hz, juce::String& error) const;

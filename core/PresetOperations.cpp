@@ -284,11 +284,12 @@ bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
     else
         ids.add (presetId);
 
-    if (! store.writeFavorites (ids, lastError))
-        return false;
-    favorites = ids;
-    lastError.clear();
-    return true;
+    juce::String message; // on success empty, or where an unreadable file was kept
+    const bool written = store.writeFavorites (ids, message);
+    lastError = message;
+    if (written)
+        favorites = ids;
+    return written;
 }
 
 bool FenwaProcessor::setTunerReference (int hz)
@@ -296,11 +297,12 @@ bool FenwaProcessor::setTunerReference (int hz)
     const Lock lock (libraryMutex);
 
     hz = juce::jlimit (430, 450, hz);
-    if (! store.writeTunerReference (hz, lastError))
-        return false;
-    tunerReferenceHz = hz;
-    lastError.clear();
-    return true;
+    juce::String message;
+    const bool written = store.writeTunerReference (hz, message);
+    lastError = message;
+    if (written)
+        tunerReferenceHz = hz;
+    return written;
 }
 
 bool FenwaProcessor::createPlaylist (const juce::String& name)
