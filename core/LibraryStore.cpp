@@ -120,20 +120,44 @@ juce::File LibraryStore::presetFile (const juce::String& id) const
     return presetFolder().getChildFile (juce::Uuid (id).toString() + ".json");
 }
 
-std::vector<juce::var> LibraryStore::readPresets() const
+std::vector<juce::var> LibraryStore::readPresets (SkippedPresetFiles* skipped) const
 {
+    SkippedPresetFiles passedOver;
     std::vector<juce::var> records;
-    for (const auto& file : presetFilesInReadOrder (presetFolder()))
+    const auto files = presetFilesInReadOrder (presetFolder());
+    for (int i = 0; i < files.size(); ++i)
     {
         if ((int) records.size() >= maxUserPresets)
+        {
+            passedOver.overLimit = files.size() - i;
             break;
-        if (! countsAsPresetFile (file))
-            continue;
+        }
 
-        auto record = readJsonFile (file, maxFileBytes);
+        const auto& file = files.getReference (i);
+        juce::String text;
+        if (! countsAsPresetFile (file))
+        {
+            ++passedOver.invalid;
+            continue;
+        }
+        if (! readTextFile (file, maxFileBytes, text))
+        {
+            // A file that opens but cannot be read whole is damaged; one that does not open is
+            // the user's to mend (permissions), so it is told apart.
+            ++(juce::FileInputStream (file).openedOk() ? passedOver.invalid : passedOver.unreadable);
+            continue;
+        }
+
+        juce::var record;
+        parseBoundedJson (text, record);
         if (record.getDynamicObject() != nullptr) // arrays count as objects for var::isObject
             records.push_back (std::move (record));
+        else
+            ++passedOver.invalid;
     }
+
+    if (skipped != nullptr)
+        *skipped = passedOver;
     return records;
 }
 

@@ -25,7 +25,15 @@ public:
     // An empty File selects "QORV/Fenwa" in the user's application-data folder.
     explicit LibraryStore (juce::File rootFolder);
 
-    std::vector<juce::var> readPresets() const;
+    // Preset files that readPresets passed over: damaged, empty, oversized or not a JSON object
+    // (invalid), not readable by this process (unreadable), or beyond the maxUserPresets records
+    // that a start-up reads (overLimit).
+    struct SkippedPresetFiles
+    {
+        int invalid = 0, unreadable = 0, overLimit = 0;
+    };
+
+    std::vector<juce::var> readPresets (SkippedPresetFiles* skipped = nullptr) const;
     juce::StringArray readFavorites() const;
     int readTunerReference() const;
     juce::var readPlaylists() const;

@@ -1,5 +1,6 @@
 // What the library does with files it cannot take: nothing the user stored may be lost.
 #include "core/PluginProcessor.h"
+#include "core/PresetRecord.h"
 #include "tests/library/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,87 @@ TEST (DamagedLibraryFiles, ReadableFilesAreWrittenOverWithoutACopy)
     }
     EXPECT_EQ (fenwa::test::fileNames (root), juce::StringArray ("Favorites.json", "Playlists.json", "Preferences.json"));
     EXPECT_EQ (processor.favorites, juce::StringArray ("mine", "ZQ2-CF-01"));
+}
+
+namespace
+{
+juce::File addPreset (const juce::File& root, const juce::String& fileName, const juce::MemoryBlock& content)
+{
+    const auto file = root.getChildFile ("Presets").getChildFile (fileName);
+    file.getParentDirectory().createDirectory();
+    if (content.isEmpty())
+        file.create(); // replaceWithData would delete the file instead
+    else
+        file.replaceWithData (content.getData(), content.getSize());
+    return file;
+}
+
+juce::File addValidPreset (const juce::File& root, const juce::String& name)
+{
+    const auto id = juce::Uuid().toString();
+    return addPreset (root, id + ".json", bytesOf (fenwa::test::presetText (name, id)));
+}
+} // namespace
+
+TEST (DamagedPresetFiles, EverySkippedFileIsCountedAtStartUp)
+{
+    const auto whole = fenwa::test::presetText ("Whole");
+    const std::pair<const char*, juce::MemoryBlock> kinds[] = {
+        { "truncated", bytesOf (whole.substring (0, whole.length() / 2)) },
+        { "empty", {} },
+        { "binary", binary() },
+        { "nested too deep", bytesOf (juce::String::repeatedString ("[", 100000)) },
+        { "over 2 MB", bytesOf (whole.replace ("\"version\": \"2.0.0-design\"", "\"notes\": \"" + juce::String::repeatedString ("n", 2097152) + "\"")) },
+        { "an array", bytesOf ("[" + whole + "]") },
+        { "refused by validation", bytesOf (whole.replace ("\"schemaVersion\": 1", "\"schemaVersion\": 2")) } };
+
+    TempFolder all;
+    const auto allRoot = all / "Library";
+    addValidPreset (allRoot, "Good");
+    for (const auto& [kind, content] : kinds)
+    {
+        SCOPED_TRACE (kind);
+        TempFolder temp;
+        const auto root = temp / "Library";
+        addValidPreset (root, "Good");
+        addPreset (root, "damaged.json", content);
+        addPreset (allRoot, juce::String (kind).replaceCharacter (' ', '-') + ".json", content);
+
+        FenwaProcessor processor (root);
+        EXPECT_EQ (processor.lastError, "1 invalid local presets skipped");
+        EXPECT_EQ (processor.presets[processor.presets.size() - 1]["name"].toString(), "Good");
+    }
+
+    FenwaProcessor processor (allRoot);
+    EXPECT_EQ (processor.lastError, juce::String (std::size (kinds)) + " invalid local presets skipped");
+}
+
+TEST (DamagedPresetFiles, FilesBeyondTheLimitAreCountedApart)
+{
+    TempFolder temp;
+    const auto root = temp / "Library";
+    for (int i = 0; i < fenwa::LibraryStore::maxUserPresets + 2; ++i)
+        addValidPreset (root, "Preset " + juce::String (i));
+    addPreset (root, "00-empty.json", {}); // sorts first: skipped, and not one of the 1024 read
+
+    FenwaProcessor processor (root);
+    EXPECT_EQ (processor.presets.size(), fenwa::factoryData()["presets"].size() + fenwa::LibraryStore::maxUserPresets);
+    EXPECT_EQ (processor.lastError, "3 invalid local presets skipped (2 beyond the limit of 1024)");
+}
+
+TEST (DamagedPresetFiles, AnUnreadablePresetFileIsCountedAndNamed)
+{
+    TempFolder temp;
+    const auto root = temp / "Library";
+    addValidPreset (root, "Good");
+    const auto locked = addValidPreset (root, "Locked");
+
+    fenwa::test::UnreadableFile unreadable (locked);
+    if (! unreadable.unreadable())
+        GTEST_SKIP() << fenwa::test::UnreadableFile::cannotMessage;
+
+    FenwaProcessor processor (root);
+    EXPECT_EQ (processor.lastError, "1 invalid local presets skipped (1 unreadable)");
+    EXPECT_EQ (processor.presets[processor.presets.size() - 1]["name"].toString(), "Good");
+    EXPECT_TRUE (locked.existsAsFile()); // skipped, never touched
 }
