@@ -4,6 +4,7 @@
 #include "core/BoundedParse.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace fenwa
 {
@@ -168,8 +169,14 @@ juce::StringArray LibraryStore::readFavorites() const
     if (! readableFavorites (stored))
         return favorites;
 
-    for (const auto& id : *stored["ids"].getArray())
-        if (id.isString() && id.toString().length() <= maxIdLength && ! favorites.contains (id.toString()))
+    // A set of what was taken keeps the duplicate test constant in time: a favourites file of
+    // 2 MB holds a quarter of a million ids.
+    const auto& ids = *stored["ids"].getArray();
+    std::unordered_set<juce::String> taken;
+    taken.reserve ((size_t) ids.size());
+    favorites.ensureStorageAllocated (ids.size());
+    for (const auto& id : ids)
+        if (id.isString() && id.toString().length() <= maxIdLength && taken.insert (id.toString()).second)
             favorites.add (id.toString());
     return favorites;
 }
