@@ -1,14 +1,18 @@
 #include "editor/FenwaLook.h"
 
-juce::Font fenwa::font (float size)
+using namespace fenwa;
+
+FenwaLook::FenwaLook()
 {
-    return juce::Font ("Segoe UI", size * 1.15f, juce::Font::plain);
+    useInterfaceFonts();
 }
 
-FenwaLook::FenwaLook() = default;
 FenwaLook::~FenwaLook() = default;
 
 juce::Typeface::Ptr FenwaLook::getTypefaceForFont (const juce::Font& f)
 {
+    if (auto face = interfaceTypeface (f))
+        return face;
+
     return juce::LookAndFeel_V4::getTypefaceForFont (f);
 }

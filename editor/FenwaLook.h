@@ -14,6 +14,17 @@ inline const juce::Colour border { 0xFFC4B7A7 };
 
 // The interface font ("Segoe UI", plain) at 1.15 times the given size.
 juce::Font font (float size);
+
+// The caption font of text buttons: "Segoe UI" Semibold at height 18.
+juce::Font textButtonFont();
+
+// The embedded face that stands in for "Segoe UI" (any style), "Georgia" or JUCE's default
+// sans-serif; null for other families. Every face draws every character of the interface.
+juce::Typeface::Ptr interfaceTypeface (const juce::Font&);
+
+// Makes the embedded faces reach every component and popup menu of the process (JUCE resolves
+// typefaces through its default look only). Called by `font` and by FenwaLook; harmless to repeat.
+void useInterfaceFonts();
 } // namespace fenwa
 
 // The editor's look: palette colours for every widget, and the drawing of buttons, switches, menus,
