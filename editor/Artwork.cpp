@@ -46,17 +46,27 @@ Cache& cache()
 }
 } // namespace
 
-ArtworkSet decodeArtwork (const ArtworkFiles& files, const std::atomic<bool>* stop)
+ArtworkSet decodeArtwork (const ArtworkFiles& files, const std::atomic<bool>* stop, int threads)
 {
     ArtworkSet set;
-    for (int slot = 0; slot < artworkSlots; ++slot)
-    {
-        if (stop != nullptr && stop->load())
-            break;
-        if ((emptySlotMask >> slot) & 1u || files[(size_t) slot] == nullptr)
-            continue;
-        set[(size_t) slot] = decodeResource (files[(size_t) slot]);
-    }
+    std::atomic<int> nextSlot { 0 };
+    // Each slot is taken by exactly one thread, which alone writes its image.
+    const auto work = [&] {
+        for (int slot = nextSlot++; slot < artworkSlots; slot = nextSlot++)
+        {
+            if (stop != nullptr && stop->load())
+                return;
+            if ((emptySlotMask >> slot) & 1u || files[(size_t) slot] == nullptr)
+                continue;
+            set[(size_t) slot] = decodeResource (files[(size_t) slot]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back (work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
     return set;
 }
 
@@ -73,16 +83,37 @@ ArtworkRequest::~ArtworkRequest()
 
 void ArtworkRequest::decode()
 {
-    auto decoded = std::make_shared<const ArtworkSet> (decodeArtwork (artworkFiles, &abandoned));
+    // The pictures are independent: a few threads cut the wait for the whole set, even on two cores.
+    const int threads = juce::jlimit (1, 4, (int) std::thread::hardware_concurrency());
+    auto decoded = std::make_shared<const ArtworkSet> (decodeArtwork (artworkFiles, &abandoned, threads));
     if (abandoned)
         return;
     {
         const std::lock_guard<std::mutex> lock (cache().mutex);
         cache().liveSet = decoded;
     }
-    const std::lock_guard<std::mutex> lock (mutex);
-    set = std::move (decoded);
+    std::vector<std::function<void()>> callbacks;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        set = std::move (decoded);
+        callbacks.swap (waiting);
+    }
     finished.notify_all();
+    for (auto& fn : callbacks)
+        fn();
+}
+
+void ArtworkRequest::whenReady (std::function<void()> fn)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (set == nullptr)
+        {
+            waiting.push_back (std::move (fn));
+            return;
+        }
+    }
+    fn();
 }
 
 std::shared_ptr<const ArtworkSet> ArtworkRequest::ready() const

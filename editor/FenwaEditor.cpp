@@ -67,7 +67,13 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
     setWantsKeyboardFocus (true);
 
     artPending = fenwa::requestArtworkAsync();
-    pickUpArtwork(); // at once when another editor keeps a set alive, else on a later timer tick
+    if (! pickUpArtwork()) // at once when another editor keeps a set alive
+        artPending->whenReady ([safe = juce::Component::SafePointer<FenwaEditor> (this)] {
+            juce::MessageManager::callAsync ([safe] {
+                if (auto* editor = safe.getComponent(); editor != nullptr && ! editor->artLoaded && editor->pickUpArtwork())
+                    editor->repaint();
+            });
+        });
     toneSearch = std::make_shared<fenwa::ToneSearch> (processorRef.presets);
 
     descriptionEditor.setFont (fenwa::font (20.0f));

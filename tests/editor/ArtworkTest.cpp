@@ -69,13 +69,13 @@ TEST (Artwork, EmptySlotsAreNullAndEveryEmbeddedPictureDecodes)
 
 TEST (Artwork, AMissingOrUndecodablePictureEmptiesOnlyItsSlot)
 {
-    const auto full = fenwa::decodeArtwork (fenwa::artworkFiles);
+    const auto full = fenwa::decodeArtwork (fenwa::artworkFiles, nullptr, 4);
     for (const char* replacement : { "no-such-picture.png", "tone_lexicon.json" })
     {
         SCOPED_TRACE (replacement);
         auto files = fenwa::artworkFiles;
         files[1] = replacement;
-        const auto decoded = fenwa::decodeArtwork (files);
+        const auto decoded = fenwa::decodeArtwork (files, nullptr, 4);
         EXPECT_TRUE (decoded[1].isNull());
         for (int slot = 0; slot < fenwa::artworkSlots; ++slot)
             if (slot != 1)
@@ -88,7 +88,7 @@ TEST (Artwork, SlotsNamedInTheMaskStayEmptyWhateverTheTableSays)
     fenwa::ArtworkFiles files {};
     for (const int slot : emptySlots)
         files[(size_t) slot] = "fenwa-amp-3.png"; // embedded but never requested
-    const auto decoded = fenwa::decodeArtwork (files);
+    const auto decoded = fenwa::decodeArtwork (files, nullptr, 4);
     for (const auto& image : decoded)
         EXPECT_TRUE (image.isNull());
 }
