@@ -89,6 +89,19 @@ private:
     void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
 
     // Shell helpers (FenwaEditor.cpp)
+    // The toggles' page change: target, or the last engine page when target is already shown.
+    void togglePage (int target);
+    // The current preset (presetIndex within presets) has its "id" among the favourites.
+    bool currentPresetIsFavorite() const;
+    // Copies the shared artwork into art once its decode has finished; true when art is loaded.
+    bool pickUpArtwork();
+    // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
+    void takeSearchResult();
+    void acceptSearchResult (fenwa::SearchResult result);
+    // Repaints an area given in canvas units.
+    void repaintCanvas (juce::Rectangle<int> canvasArea);
+    // The decode that art waits for, until pickUpArtwork has taken its set.
+    std::shared_ptr<fenwa::ArtworkRequest> artPending;
 
     // Page helpers (EditorPages.cpp)
 
