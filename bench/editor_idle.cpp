@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -73,16 +74,21 @@ struct Rig
     }
 };
 
-void reportShareOfCore (benchmark::State& state)
+double cpuSeconds()
 {
-    // CPU time per frame times 30 frames a second, in percent of one core.
-    state.counters["core_pct"] =
-        benchmark::Counter ((double) state.iterations() / 3000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+// CPU time per frame times 30 frames a second, in percent of one core.
+void reportShareOfCore (benchmark::State& state, double cpuStart)
+{
+    state.counters["core_pct"] = (cpuSeconds() - cpuStart) / (double) state.iterations() * 30.0 * 100.0;
 }
 
 void LiveAreas (benchmark::State& state)
 {
     Rig rig ((int) state.range (0));
+    const double start = cpuSeconds();
     for (auto _ : state)
     {
         rig.advanceSignal();
@@ -91,19 +97,20 @@ void LiveAreas (benchmark::State& state)
         if (! areas.isEmpty())
             rig.paint (areas);
     }
-    reportShareOfCore (state);
+    reportShareOfCore (state, start);
 }
 
 void WholeCanvas (benchmark::State& state)
 {
     Rig rig ((int) state.range (0));
+    const double start = cpuSeconds();
     for (auto _ : state)
     {
         rig.advanceSignal();
         rig.readBackControls();
         rig.paint (rig.editor->getLocalBounds());
     }
-    reportShareOfCore (state);
+    reportShareOfCore (state, start);
 }
 } // namespace
 

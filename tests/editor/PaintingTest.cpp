@@ -150,3 +150,27 @@ TEST (EditorPainting, LiveAreasHoldEverythingTheTimerChanges)
         EXPECT_EQ (differing, 0) << "page " << c.page;
     }
 }
+
+TEST (EditorPainting, LibraryShowsTheSelectedPresetsDetailOrNothing)
+{
+    PageRig rig;
+    rig.show (EditorPage::presets);
+    auto& e = *rig.editor;
+
+    // The character bar of "clean" (89 %) on the detail card.
+    const int cleanBarY = 580 + 7 + 2;
+    e.rows = { 0 };
+    e.selectedRow = 0;
+    auto image = rig.paint (1600, 900);
+    EXPECT_TRUE (near (at (image, 1180, 790), fenwa::surface)) << "the detail card";
+    EXPECT_TRUE (near (at (image, 1310 + 150, cleanBarY), fenwa::copper)) << "89 % reaches past 150 of 178";
+    EXPECT_FALSE (near (at (image, 1310 + 170, cleanBarY), fenwa::copper, 30)) << "but not 170";
+
+    e.selectedRow = -1;
+    image = rig.paint (1600, 900);
+    EXPECT_TRUE (near (at (image, 1180, 790), fenwa::canvasColour)) << "no selection, no card";
+
+    e.rows.clear();
+    image = rig.paint (1600, 900);
+    EXPECT_TRUE (near (at (image, 1180, 790), fenwa::canvasColour)) << "an empty view shows no card";
+}
