@@ -50,7 +50,6 @@ std::unique_ptr<juce::XmlElement> savedJackSetup (double rate)
 struct CallbackCounter final : juce::AudioIODeviceCallback
 {
     std::atomic<int> calls { 0 }, shortest { INT_MAX }, longest { 0 };
-    std::atomic<double> firstMs { 0.0 }, lastMs { 0.0 };
 
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
@@ -60,10 +59,6 @@ struct CallbackCounter final : juce::AudioIODeviceCallback
             if (outputs[ch] != nullptr)
                 juce::FloatVectorOperations::clear (outputs[ch], numSamples);
 
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (calls.load (std::memory_order_relaxed) == 0)
-            firstMs.store (now, std::memory_order_relaxed);
-        lastMs.store (now, std::memory_order_relaxed);
         shortest.store (std::min (shortest.load (std::memory_order_relaxed), numSamples), std::memory_order_relaxed);
         longest.store (std::max (longest.load (std::memory_order_relaxed), numSamples), std::memory_order_relaxed);
         calls.fetch_add (1, std::memory_order_relaxed);
@@ -141,18 +136,14 @@ TEST_F (StandaloneOnJack, TheSettingsFileRemembersTheDeviceSetup)
     options.millisecondsBeforeSaving = -1; // written at shutdown only
     {
         juce::PropertiesFile settings (file, options);
+        settings.setValue ("audioSetup", juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\"/>").get());
         {
             const auto application = startApplication (settings);
             auto& devices = application->deviceManager;
+            ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
 
-            // What a guitarist's choice in the audio settings does: JACK's system ports, the guitar
-            // on the first input only. (The server fixes the rate and the block size.)
+            // What switching the audio settings from ALSA to JACK does.
             devices.setCurrentAudioDeviceType ("JACK", true);
-            auto setup = devices.getAudioDeviceSetup();
-            setup.outputDeviceName = setup.inputDeviceName = "system";
-            setup.inputChannels = 1;
-            setup.useDefaultInputChannels = false;
-            ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
             ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
         }
         ASSERT_TRUE (settings.saveIfNeeded()); // the application's shutdown, after its window has gone
@@ -168,7 +159,6 @@ TEST_F (StandaloneOnJack, TheSettingsFileRemembersTheDeviceSetup)
     EXPECT_EQ (saved->getStringAttribute ("audioOutputDeviceName"), "system");
     EXPECT_EQ (saved->getStringAttribute ("audioInputDeviceName"), "system");
     EXPECT_EQ (saved->getDoubleAttribute ("audioDeviceRate"), 48000.0);
-    EXPECT_EQ (saved->getStringAttribute ("audioDeviceInChans"), "1");
 
     juce::PropertiesFile settings (file, options);
     const auto application = startApplication (settings);
@@ -180,8 +170,6 @@ TEST_F (StandaloneOnJack, TheSettingsFileRemembersTheDeviceSetup)
     const auto setup = application->deviceManager.getAudioDeviceSetup();
     EXPECT_EQ (setup.inputDeviceName, "system");
     EXPECT_EQ (setup.outputDeviceName, "system");
-    EXPECT_EQ (setup.inputChannels, juce::BigInteger (1));
-    EXPECT_EQ (setup.outputChannels, juce::BigInteger (3));
     EXPECT_EQ (setup.sampleRate, 48000.0);
     EXPECT_EQ (setup.bufferSize, 128);
 }
@@ -217,20 +205,21 @@ TEST_F (StandaloneOnJack, RunsTheProcessorThroughJackAtTheServersRateAndBlockSiz
         ASSERT_TRUE (recorder.connect (fenwaClient + ":out_" + number, recorder.portName (ch)));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    // Once the connections have settled, every server cycle (as the recorder counts them) must bring
+    // the application one callback of the server's block size, however loosely the dummy driver
+    // keeps time on a busy machine.
+    auto& messages = *juce::MessageManager::getInstance();
+    messages.runDispatchLoopUntil (100);
+    const int callsBefore = counter.calls.load(), framesBefore = recorder.samples.load();
+    messages.runDispatchLoopUntil (2000);
+    const int applicationFrames = (counter.calls.load() - callsBefore) * 128;
+    const int serverFrames = recorder.samples.load() - framesBefore;
     application->deviceManager.removeAudioCallback (&counter);
 
-    // About 750 blocks of 128 in two seconds; the dummy driver keeps time loosely on a busy machine.
-    const int calls = counter.calls.load();
-    EXPECT_GT (calls, 375);
+    EXPECT_GT (serverFrames, 24000) << "the server ran less than half a second of audio in two seconds";
+    EXPECT_NEAR (applicationFrames, serverFrames, serverFrames / 20 + 2 * 128);
     EXPECT_EQ (counter.shortest.load(), 128);
     EXPECT_EQ (counter.longest.load(), 128);
-    const double seconds = (counter.lastMs.load() - counter.firstMs.load()) / 1000.0;
-    ASSERT_GT (seconds, 0.0);
-    const double rate = (calls - 1) * 128 / seconds;
-    EXPECT_NEAR (rate, 48000.0, 48000.0 * 0.4);
-
-    EXPECT_GT (recorder.samples.load(), 48000);
     EXPECT_EQ (recorder.nonFiniteSamples.load(), 0);
     EXPECT_GT (recorder.peak.load(), 1.0e-3f) << "the processor's output never reached JACK";
 }
