@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/PresetRecord.h"
+#include "editor/FenwaEditor.h"
 
 #include <cmath>
 
@@ -75,8 +76,7 @@ juce::AudioProcessorParameter* FenwaProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* FenwaProcessor::createEditor()
 {
-    // Until the product's own editor exists, the generic one shows every host parameter.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FenwaEditor (*this);
 }
 
 bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,3 @@
+#include "editor/FenwaEditor.h"
+
+#include "core/PluginProcessor.h"
