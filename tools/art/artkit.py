@@ -348,10 +348,11 @@ def screw(p, cx, cy, r, angle=0.6, metal=colour("B9B0A4")):
     a.light(-0.35, cover(np.abs(d + 0.6) - 0.7))
 
 
-def knob(p, cx, cy, r, body, cap, pointer=colour("F4EBDC"), angle_deg=-30.0, seed=1, skirt=True):
+def knob(p, cx, cy, r, body, cap, pointer=colour("F4EBDC"), angle_deg=-30.0, skirt=True, shadow_length=1.0):
     """A skirted amplifier knob seen from above: knurled body, metal cap with a turned sheen."""
-    shadow(p, (cx - r, cy - r, cx + r, cy + r), lambda s: circle(s, cx, cy, r), (r * 0.14, r * 0.2),
-           r * 0.28, 0.42)
+    reach = shadow_length
+    shadow(p, (cx - r, cy - r, cx + r, cy + r), lambda s: circle(s, cx, cy, r), (r * 0.14 * reach, r * 0.2 * reach),
+           r * 0.28 * reach, 0.42)
     a = p.area(cx - r - 2, cy - r - 2, cx + r + 3, cy + r + 3)
     dx, dy = a.x - cx, a.y - cy
     rho = np.hypot(dx, dy)

@@ -14,7 +14,7 @@ from artkit import (COPPER, Picture, bevel, brushed, cable, circle, colour, cove
 
 WIDTH, HEIGHT = 1672, 941
 PANEL = (430, 150, 1600, 396)
-BOARD_TOP = 488
+BOARD_TOP = 500
 MAIN_JACK = (640, 273)
 
 
@@ -49,7 +49,7 @@ def panel(p, seed):
     jack_socket(p, 840, 273, 30)
     jack_socket(p, MAIN_JACK[0], MAIN_JACK[1], 30)
     knob(p, 1080, 273, 52, colour("1C1815"), colour("C98A55"), angle_deg=-15)
-    toggle(p, 1280, 273, 15, up=True)
+    toggle(p, 1280, 278, 19, up=True)
     jewel(p, 1460, 273, 17)
 
 
@@ -57,7 +57,7 @@ def pedalboard(p, seed):
     a = p.area(0, BOARD_TOP - 30, WIDTH, HEIGHT)
     top = BOARD_TOP
     # Shadow of the board's lip on the wall, then the loop-fabric surface and aluminium lip.
-    a.light(-0.3, smoothstep(top - 26, top, a.y) * (a.y < top))
+    a.light(-0.3, smoothstep(top - 15, top, a.y) * (a.y < top))
     surface = a.y > top + 14
     fabric = np.clip(colour("2B2724") * (1 + 0.06 * value_noise(a.shape, 2.5, seed + 8)[..., None]
                                          + 0.05 * fbm(a.shape, 80, seed + 9, 2)[..., None]), 0, 1)
@@ -75,7 +75,7 @@ def pedalboard(p, seed):
     b.paint(cover(d), colour("EFE5D1") * (1 + 0.04 * fbm(b.shape, 9, seed + 3, 2)[..., None]))
     b.light(0.08 - 0.25 * (b.y - y0) / 200, cover(d))
     bevel(b, d, 12, 0.5)
-    knob(p, 1400, y0 + 62, 30, colour("1D1916"), colour("C98A55"), angle_deg=20)
+    knob(p, 1400, y0 + 46, 28, colour("1D1916"), colour("C98A55"), angle_deg=20)
 
 
 def guitar_cable(p):

@@ -49,19 +49,21 @@ def console(p, seed):
 
 
 def level_knob(p):
+    """The knob sits in a dark well ringed by a copper collar; all of it stays within radius 120 so
+    the caption and value above and below keep plain enamel."""
     cx, cy, r = KNOB
-    a = p.area(cx - r - 40, cy - r - 40, cx + r + 40, cy + r + 40)
-    # Recessed well with a turned copper collar.
-    collar = circle(a, cx, cy, r + 24)
-    a.paint(cover(collar), COPPER * 1.15)
+    a = p.area(cx - r - 20, cy - r - 20, cx + r + 20, cy + r + 20)
+    rho = np.hypot(a.x - cx, a.y - cy)
     theta = np.arctan2(a.y - cy, a.x - cx)
-    a.light(0.25 * np.cos(2 * (theta + 0.8)) + 0.06 * np.cos(np.hypot(a.x - cx, a.y - cy) * 1.2), cover(collar))
-    bevel(a, collar, 6, 0.5)
-    inner = circle(a, cx, cy, r + 12)
-    a.paint(cover(inner), colour("2A2320"))
-    a.light(-0.3, cover(inner))
-    bevel(a, inner, 8, 0.45, raised=False)
-    knob(p, cx, cy, r, colour("1E1A17"), colour("C88954"), angle_deg=35)
+    collar = rho - (r + 8)
+    a.paint(cover(collar), COPPER * 1.15)
+    a.light(0.25 * np.cos(2 * (theta + 0.8)), cover(collar))
+    bevel(a, collar, 4, 0.5)
+    well = rho - (r + 1)
+    a.paint(cover(well), colour("2A2320"))
+    a.light(-0.3, cover(well))
+    bevel(a, well, 6, 0.45, raised=False)
+    knob(p, cx, cy, r - 10, colour("1E1A17"), colour("C88954"), angle_deg=35, shadow_length=0.5)
 
 
 def output_jacks(p):
@@ -77,7 +79,7 @@ def output_jacks(p):
                        np.maximum(np.abs(a.x - 540) - 1.0, np.abs(a.y - 374) - 21))
     stem = np.maximum(np.abs(a.x - 445) - 1.0, np.abs(a.y - 412) - 17)
     a.paint(cover(np.minimum(np.minimum(link, drops), stem)), COPPER, 0.55)
-    toggle(p, 445, 470, 17, up=True)
+    toggle(p, 445, 478, 21, up=True)
     jewel(p, 690, 300, 16, glass=colour("D9822B"))
     louvres(p, 230, 700)
 

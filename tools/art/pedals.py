@@ -19,7 +19,7 @@ CANVAS_SCALE = 1600 / 2197  # the page shows the whole picture 1600 wide
 CENTRES = [(324 + 322 * k) / CANVAS_SCALE for k in range(4)]
 TILE_CENTRES = [(318 + 318 * k) / CANVAS_SCALE for k in range(4)]
 BODY_CENTRES = [(c + t) / 2 for c, t in zip(CENTRES, TILE_CENTRES)]
-HALF_WIDTH = 196
+HALF_WIDTH = 200
 TOP, BOTTOM = 78, 664
 LED_Y, KNOB_Y, KNOB_R = 176, 289, 59
 PLATE = (374, 436)
@@ -142,11 +142,11 @@ def pedal(p, k, seed):
         a.paint(cover(circle(a, cx + r * math.cos(ang), KNOB_Y + r * math.sin(ang), 2.6)), ink, 0.85)
     # Caption plate: light enamel inlay framed in copper.
     py0, py1 = PLATE
-    frame = rounded_box(a, x0 + 12, py0 - 6, x1 - 12, py1 + 6, 12)
+    frame = rounded_box(a, x0 + 8, py0 - 6, x1 - 8, py1 + 6, 12)
     a.paint(cover(frame), COPPER * 1.1)
     a.light(0.25 * (0.5 - (a.y - py0) / (py1 - py0)), cover(frame))
     bevel(a, frame, 3, 0.5)
-    plate = rounded_box(a, x0 + 18, py0, x1 - 18, py1, 8)
+    plate = rounded_box(a, x0 + 14, py0, x1 - 14, py1, 6)
     a.paint(cover(plate), colour("F6EFE2"))
     a.light(0.05 - 0.08 * (a.y - py0) / (py1 - py0), cover(plate))
     bevel(a, plate, 3, 0.25, raised=False)
@@ -156,7 +156,7 @@ def pedal(p, k, seed):
     a.paint(cover(stripe), ink, 0.55)
     for sx, sy in ((x0 + 22, TOP + 22), (x1 - 22, TOP + 22), (x0 + 22, BOTTOM - 22), (x1 - 22, BOTTOM - 22)):
         screw(p, sx, sy, 5.5, 0.4 + k, metal=colour("A9A196"))
-    knob(p, cx, KNOB_Y, KNOB_R, colour("1D1916"), colour("C98A55"), angle_deg=-20 + 25 * k, seed=k)
+    knob(p, cx, KNOB_Y, KNOB_R, colour("1D1916"), colour("C98A55"), angle_deg=-20 + 25 * k)
     footswitch(p, cx, SWITCH_Y)
 
 
