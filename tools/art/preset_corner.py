@@ -8,28 +8,21 @@ import math
 
 import numpy as np
 
-from artkit import (COPPER, Picture, Shifted, bevel, blur, cable, circle, colour, cover, fbm, mix, paper,
-                    segment, shadow, triangle)
+from artkit import (Picture, Shifted, bevel, blur, cable, circle, colour, cover, fbm, mix, paper, shadow, spline,
+                    triangle)
 
 WIDTH, HEIGHT = 1672, 941
 
 
 def coil(p):
-    # Loops laid one on another, the outermost last so it lies on top.
+    # Loops laid one on another, the outermost last so it lies on top; the free end runs off to the
+    # left, so nothing is cut by the sidebar's right edge.
     for i in range(4):
-        cx, cy = 92 + 12 * i, 846 - 7 * i
-        rx, ry = 122 - 10 * i, 56 - 4 * i
+        cx, cy = 55 + 10 * i, 850 - 6 * i
+        rx, ry = 100 - 8 * i, 48 - 4 * i
         pts = [(cx + rx * math.cos(t), cy + ry * math.sin(t)) for t in np.linspace(0, 2 * math.pi, 72)]
         cable(p, pts, 7.5, colour("221D19"), shadow_offset=(4, 7))
-    # The plug end resting on the coil.
-    end = [(196, 826), (228, 808), (262, 800)]
-    cable(p, end, 7.5, colour("221D19"), shadow_offset=(4, 7))
-    a = p.area(250, 780, 330, 820)
-    barrel = segment(a, 262, 799, 312, 793, 11)
-    a.paint(cover(barrel), COPPER * 1.3)
-    a.light(0.3 - 0.6 * np.clip((a.y - 788) / 22, 0, 1), cover(barrel))
-    tip = segment(a, 312, 793, 326, 791, 4)
-    a.paint(cover(tip), colour("CFC8BD"))
+    cable(p, spline([(70, 804), (30, 790), (-30, 786)], 10), 7.5, colour("221D19"), shadow_offset=(4, 7))
 
 
 def pick(p, cx, cy, size, tilt, seed):
@@ -58,10 +51,10 @@ def pick(p, cx, cy, size, tilt, seed):
 
 def string_curl(p, cx, cy):
     """A coiled offcut of wound string: thin bright rings slightly out of register."""
-    a = p.area(cx - 60, cy - 40, cx + 60, cy + 40)
+    a = p.area(cx - 50, cy - 40, cx + 50, cy + 40)
     for i in range(3):
-        ring = np.abs(circle(a, cx + 5 * i, cy - 2 * i, 34 - 1.5 * i)) - 1.4
-        shade = circle(a, cx + 5 * i + 2, cy - 2 * i + 3, 34 - 1.5 * i)
+        ring = np.abs(circle(a, cx + 5 * i, cy - 2 * i, 28 - 1.5 * i)) - 1.4
+        shade = circle(a, cx + 5 * i + 2, cy - 2 * i + 3, 28 - 1.5 * i)
         a.light(-0.25, blur(cover(np.abs(shade) - 1.4), 2))
         a.paint(cover(ring), colour("C9C3BA"))
         ang = np.arctan2(a.y - cy, a.x - cx)
@@ -73,8 +66,8 @@ def draw():
     p = Picture(WIDTH, HEIGHT, colour("F3EDE3"))
     a = p.whole()
     a.rgb[:] = paper(a, seed)
-    string_curl(p, 176, 768)
+    string_curl(p, 150, 758)
     coil(p)
-    pick(p, 196, 858, 26, 0.5, seed)
-    pick(p, 64, 780, 22, -0.4, seed + 1)
+    pick(p, 186, 836, 22, 0.5, seed)
+    pick(p, 36, 752, 19, -0.4, seed + 1)
     return p
