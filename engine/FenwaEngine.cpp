@@ -133,6 +133,7 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     outputStage.setup (p);
 
     float peak = 0.0f;
+    bool nonFinite = false;
     for (int i = 0; i < n; ++i)
     {
         const float t = (float) (i + 1) / (float) n;
@@ -167,7 +168,10 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             // At full bypass the dry signal passes exactly, whatever the wet rounding.
             float y = b >= 1.0f ? bypassAligned[ch] : wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
             if (! std::isfinite (y))
+            {
                 y = 0.0f;
+                nonFinite = true;
+            }
             out[ch][i] = y;
             peak = std::max (peak, std::fabs (y));
         }
@@ -176,6 +180,11 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         modulation.advance();
         reverb.advance();
     }
+
+    // Sanitised input cannot produce this; should a state have gone non-finite all the same, it
+    // would silence every chunk from now on, so start afresh (reset allocates nothing).
+    if (nonFinite)
+        reset();
 
     outputPeak = peak;
     gateReductionDb = -inputStage.gateGainDb();
