@@ -75,9 +75,12 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
 
-    for (int offset = 0; inLeft != nullptr && offset < numSamples; offset += 512)
+    for (int offset = 0, length = 0; inLeft != nullptr && offset < numSamples; offset += length)
     {
-        const int length = std::min (512, numSamples - offset);
+        length = std::min (fenwa::FenwaEngine::maxChunk, numSamples - offset);
+        // A crossfade ends at its own sample, not at the end of a chunk, whatever the host's blocks.
+        if (fading)
+            length = std::min (length, fadeLength - fadePosition);
         std::copy (inLeft + offset, inLeft + offset + length, workLeft);
         std::copy (inRight + offset, inRight + offset + length, workRight);
 
@@ -99,11 +102,12 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             incoming.process (incomingLeft, incomingRight, length, params, forceBypass);
             for (int i = 0; i < length; ++i)
             {
-                const float t = std::min ((float) (fadePosition + i) / (float) fadeLength, 1.0f);
+                const float t = (float) (fadePosition + i) / (float) fadeLength;
                 workLeft[i] += (incomingLeft[i] - workLeft[i]) * t;
                 workRight[i] += (incomingRight[i] - workRight[i]) * t;
             }
             fadePosition += length;
+            // From here on the incoming engine carries on alone, its output taken exactly.
             if (fadePosition >= fadeLength)
             {
                 fading = false;

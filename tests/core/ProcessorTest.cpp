@@ -206,6 +206,67 @@ TEST_F (Processor, OutputIsBitIdenticalForAnyHostBlockSize)
     }
 }
 
+// Every stage on, the chorus, tremolo, motion and shimmer oscillators audible, and a preset load
+// (a crossfade to the other engine) at a sample that no block size shares: however the host slices
+// the audio, every output sample is the same.
+TEST_F (Processor, EveryStageAndAPresetLoadSoundTheSameForAnyHostBlockSize)
+{
+    auto& p = *processor;
+    constexpr int total = 48000, loadAt = 30001;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.4f, 0.4f);
+    std::vector<float> input (total);
+    for (auto& x : input)
+        x = dist (rng);
+
+    // Blocks of `blockSize` (0: random sizes), cut at the preset load.
+    const auto render = [&] (int blockSize) {
+        std::mt19937 sizes (17);
+        std::uniform_int_distribution<int> randomSize (1, 3000);
+        EXPECT_TRUE (p.loadPreset (78)); // every stage on, with shimmer and motion
+        p.setValue (param::modTremDepth, 60.0f);
+        p.setValue (param::modTremRate, 5.3f);
+        p.setValue (param::chorusDepth, 80.0f);
+        p.setValue (param::engineOversampling, 2.0f);
+        p.prepareToPlay (48000, 4096);
+
+        std::vector<std::vector<float>> out (2, std::vector<float> (total));
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+        for (int offset = 0; offset < total;)
+        {
+            if (offset == loadAt)
+            {
+                EXPECT_TRUE (p.loadPreset (72)); // every stage on, with tremolo and motion
+            }
+            const int end = offset < loadAt ? loadAt : total;
+            const int n = std::min (blockSize > 0 ? blockSize : randomSize (sizes), end - offset);
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input.data() + offset, n);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + offset);
+            offset += n;
+        }
+        return out;
+    };
+
+    const auto reference = render (1);
+    double energy = 0.0;
+    for (const float y : reference[0])
+        energy += (double) y * y;
+    ASSERT_GT (std::sqrt (energy / total), 1.0e-3);
+
+    for (const int block : { 7, 128, 512, 4096, 0 })
+    {
+        const auto out = render (block);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) total; ++i)
+                ASSERT_EQ (out[ch][i], reference[ch][i]) << "block " << block << " channel " << ch << " sample " << i;
+    }
+}
+
 TEST_F (Processor, RenderAllocatesNothingAcrossBlockSizesAndCrossfades)
 {
     auto& p = *processor;
