@@ -27,7 +27,11 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     {
         paramValues[i].store (records[(size_t) i].defaultValue);
         if (records[(size_t) i].scope == "P")
+        {
             rawParams[i] = parameterState.getRawParameterValue (records[(size_t) i].id);
+            lastFinite[i].value.store (rawParams[i]->load());
+            parameterState.addParameterListener (records[(size_t) i].id, &lastFinite[i]);
+        }
     }
 
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
@@ -47,6 +51,16 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
 FenwaProcessor::~FenwaProcessor()
 {
     stopPitchTracker();
+    const auto& records = fenwa::registry();
+    for (int i = 0; i < fenwa::parameterCount; ++i)
+        if (rawParams[i] != nullptr)
+            parameterState.removeParameterListener (records[(size_t) i].id, &lastFinite[i]);
+}
+
+void FenwaProcessor::LastFiniteValue::parameterChanged (const juce::String&, float newValue)
+{
+    if (std::isfinite (newValue))
+        value.store (newValue);
 }
 
 // Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
@@ -91,7 +105,10 @@ bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 float FenwaProcessor::value (int index) const
 {
     if (const auto* raw = rawParams[index])
-        return raw->load();
+    {
+        const float v = raw->load();
+        return std::isfinite (v) ? v : lastFinite[index].value.load();
+    }
     return paramValues[index].load();
 }
 

@@ -105,6 +105,15 @@ private:
     std::atomic<float>* rawParams[fenwa::parameterCount] {};
     std::atomic<float> paramValues[fenwa::parameterCount];
 
+    // The last finite value of a host parameter. A host can hand the parameter objects NaN, which
+    // they pass on; `value` then answers with this, so NaN reaches neither the engine nor a save.
+    struct LastFiniteValue : juce::AudioProcessorValueTreeState::Listener
+    {
+        std::atomic<float> value { 0.0f };
+        void parameterChanged (const juce::String&, float newValue) override;
+    };
+    LastFiniteValue lastFinite[fenwa::parameterCount];
+
     float workLeft[512] {}, workRight[512] {}, incomingLeft[512] {}, incomingRight[512] {};
     fenwa::FenwaEngine engineB;
     fenwa::ParameterSnapshot pendingParams {}, lastBlockParams {}, fadeFromParams {}, fadeToParams {};

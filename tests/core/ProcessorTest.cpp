@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -54,6 +55,16 @@ std::vector<std::vector<float>> renderBlocks (FenwaProcessor& p, const std::vect
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + (long) offset);
     }
     return out;
+}
+
+std::vector<float> noise (size_t n, unsigned seed, float level)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    std::vector<float> v (n);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
 }
 
 std::vector<int> clickStarts (const std::vector<float>& signal)
@@ -134,6 +145,79 @@ TEST_F (Processor, SetValueSnapsAndNotifiesHostParametersInOneGesture)
     p.removeListener (&host);
 }
 
+// A host can write NaN into any host parameter (setValue, then the change message). Where the
+// parameter object keeps the NaN (switches and continuous values; a choice rounds it to its first
+// entry), the engine plays on with the last finite value, so the sound does not change. Either
+// way the output stays finite and sounding, and a saved state holds finite values and restores.
+TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
+{
+    auto& p = *processor;
+    const auto input = noise (2048, 5, 0.3f);
+    p.prepareToPlay (48000, 512);
+    const auto reference = renderBlocks (p, input, 512);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto& parameters = p.getParameters();
+    ASSERT_EQ (parameters.size(), 77);
+    int keptNaN = 0;
+    for (auto* parameter : parameters)
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
+        const int index = indexOf (id);
+        const float normalised = parameter->getValue();
+        const float before = p.value (index);
+
+        p.prepareToPlay (48000, 512);
+        std::vector<std::vector<float>> out (2, std::vector<float> (input.size()));
+        juce::MemoryBlock saved;
+        float atSave = 0.0f;
+        bool heldNaN = false;
+        for (int block = 0; block < 4; ++block)
+        {
+            if (block == 1)
+            {
+                parameter->setValue (nan);
+                parameter->sendValueChangedMessageToListeners (nan);
+                heldNaN = ! std::isfinite (parameter->getValue());
+                atSave = p.value (index);
+                p.getStateInformation (saved);
+            }
+            if (block == 3)
+            {
+                parameter->setValue (normalised);
+                parameter->sendValueChangedMessageToListeners (normalised);
+            }
+            const std::vector<float> chunk (input.begin() + block * 512, input.begin() + (block + 1) * 512);
+            const auto rendered = renderBlocks (p, chunk, 512);
+            for (size_t ch = 0; ch < 2; ++ch)
+                std::copy (rendered[ch].begin(), rendered[ch].end(), out[ch].begin() + block * 512);
+        }
+
+        ASSERT_TRUE (std::isfinite (atSave)) << id;
+        if (heldNaN)
+        {
+            ++keptNaN;
+            EXPECT_EQ (atSave, before) << id;
+            EXPECT_EQ (out, reference) << id;
+        }
+        double energy = 0.0;
+        for (size_t i = input.size() - 512; i < input.size(); ++i)
+            energy += (double) out[0][i] * out[0][i];
+        EXPECT_GT (energy, 0.0) << id;
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (auto* param : xml->getChildByName ("FenwaParameters")->getChildIterator())
+            EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << id << ": " << param->getStringAttribute ("value");
+
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (p.lastError, "") << id;
+        EXPECT_EQ (p.value (index), atSave) << id;
+        parameter->setValueNotifyingHost (normalised);
+    }
+    EXPECT_GT (keptNaN, 60); // all but the choices
+}
+
 TEST_F (Processor, PrepareReportsLatencyAndCrossfadeLength)
 {
     auto& p = *processor;
@@ -189,11 +273,7 @@ TEST_F (Processor, BypassedImpulseComesOutAtTheReportedLatency)
 TEST_F (Processor, OutputIsBitIdenticalForAnyHostBlockSize)
 {
     auto& p = *processor;
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> input (20000);
-    for (auto& x : input)
-        x = dist (rng);
+    const auto input = noise (20000, 11, 0.5f);
 
     p.prepareToPlay (48000, 4096);
     const auto reference = renderBlocks (p, input, 512);
@@ -213,11 +293,7 @@ TEST_F (Processor, EveryStageAndAPresetLoadSoundTheSameForAnyHostBlockSize)
 {
     auto& p = *processor;
     constexpr int total = 48000, loadAt = 30001;
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> dist (-0.4f, 0.4f);
-    std::vector<float> input (total);
-    for (auto& x : input)
-        x = dist (rng);
+    const auto input = noise (total, 3, 0.4f);
 
     // Blocks of `blockSize` (0: random sizes), cut at the preset load.
     const auto render = [&] (int blockSize) {
