@@ -146,6 +146,9 @@ void FenwaProcessor::setValue (int index, float newValue)
 
 void FenwaProcessor::prepareToPlay (double rate, int)
 {
+    // A rate that is not a number is as unsupported as one outside the range: full bypass.
+    if (! std::isfinite (rate))
+        rate = 0.0;
     sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
     sampleRate = std::max (rate, 1.0);
     pitchTracker.prepare (sampleRate);
@@ -165,6 +168,7 @@ void FenwaProcessor::prepareToPlay (double rate, int)
     fading = false;
     fadeLength = std::max (1, (int) (rate * 0.05));
     capturedGeneration = appliedGeneration = paramGeneration.load();
+    prepared = true;
 }
 
 void FenwaProcessor::releaseResources()

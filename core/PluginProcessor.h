@@ -120,6 +120,7 @@ private:
     std::uint64_t capturedGeneration = 0;
     std::uint64_t appliedGeneration = 0;
 
+    std::atomic<bool> prepared { false }; // the engines have their memories: prepareToPlay has run
     float outputGain = 1.0f;
     double metronomePhase = 1.0;
     double beatsPerSample = 0.0;

@@ -21,6 +21,15 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // A host that processes before preparing gets silence: the engines have no memories yet.
+    if (! prepared.load())
+    {
+        buffer.clear();
+        inputPeakL = inputPeakR = outputPeakL = outputPeakR = 0.0f;
+        midi.clear();
+        return;
+    }
+
     // A consistent snapshot: only while no multi-parameter write is in progress or happened meanwhile.
     const auto generation = paramGeneration.load();
     if ((generation & 1u) == 0)

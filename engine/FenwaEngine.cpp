@@ -10,7 +10,8 @@ namespace
 // Decibel parameters that ramp within a chunk between their linear gains.
 constexpr int rampedDecibels[] = { param::inputTrim, param::ampMaster, param::ampLevel, param::cabLevel, param::outputLevel };
 
-double clampRate (double rate) { return rate < 44100.0 ? 44100.0 : std::min (rate, 192000.0); }
+// Written so that a rate that is not a number ends at the bottom too.
+double clampRate (double rate) { return ! (rate >= 44100.0) ? 44100.0 : std::min (rate, 192000.0); }
 } // namespace
 
 FenwaEngine::FenwaEngine()

@@ -235,6 +235,41 @@ TEST_F (Processor, PrepareReportsLatencyAndCrossfadeLength)
     EXPECT_EQ (p.fadeLength, 1);
 }
 
+TEST_F (Processor, ProcessingBeforePreparingPassesSilence)
+{
+    auto& p = *processor;
+    for (const bool bypassed : { false, true })
+        for (const int block : { 1, 512, 4096 })
+        {
+            const auto out = renderBlocks (p, noise (6000, 8, 0.5f), block, 2, bypassed);
+            for (const auto& channel : out)
+                EXPECT_EQ (channel, std::vector<float> (6000, 0.0f)) << "block " << block << ", bypassed " << bypassed;
+            EXPECT_EQ (p.inputPeakL.load(), 0.0f);
+            EXPECT_EQ (p.outputPeakR.load(), 0.0f);
+        }
+}
+
+TEST_F (Processor, ANonFiniteSampleRateIsAnUnsupportedOne)
+{
+    auto& p = *processor;
+    for (const double rate : { std::nan (""), (double) INFINITY, -(double) INFINITY })
+    {
+        p.prepareToPlay (rate, 512);
+        EXPECT_FALSE (p.sampleRateSupported) << rate;
+        EXPECT_EQ (p.sampleRate, 1.0) << rate;
+        EXPECT_EQ (p.fadeLength, 1) << rate;
+        EXPECT_EQ (p.engineA.sampleRate, 44100.0) << rate;
+        const int latency = p.getLatencySamples();
+        EXPECT_EQ (latency, p.engineA.maxLatency + p.engineA.lookahead) << rate;
+
+        // Forced bypass: the input, late by the reported latency.
+        const auto input = noise (3000, 9, 0.5f);
+        const auto out = renderBlocks (p, input, 256);
+        for (int i = 0; i < (int) input.size(); ++i)
+            ASSERT_EQ (out[0][(size_t) i], i >= latency ? input[(size_t) (i - latency)] : 0.0f) << rate << ", sample " << i;
+    }
+}
+
 TEST_F (Processor, AcceptsExactlyThreeBusLayouts)
 {
     using Set = juce::AudioChannelSet;
