@@ -181,7 +181,8 @@ void FenwaProcessor::renderOutput (juce::AudioBuffer<float>& buffer, int offset,
 
         if (monoOutput)
         {
-            const float y = ((workLeft[i] + workRight[i]) * 0.5f + click) * outputGain;
+            // Halved before the sum, which cannot overflow at the largest floats.
+            const float y = (workLeft[i] * 0.5f + workRight[i] * 0.5f + click) * outputGain;
             outLeft[offset + i] = y;
             peakLeft = std::max (peakLeft, std::abs (y));
             peakRight = peakLeft;

@@ -544,6 +544,28 @@ TEST_F (Processor, MonoInputFeedsBothSidesAndMonoOutputIsTheMean)
     EXPECT_FLOAT_EQ (p.outputPeakR.load(), 0.25f);
 }
 
+TEST_F (Processor, MonoFoldOfTheLargestInputStaysFinite)
+{
+    auto& p = *processor;
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    std::vector<float> input (3000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = i % 3 == 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+
+    struct Case { const char* name; double rate; float bypass; bool hostBypass; };
+    const Case cases[] = { { "host bypass", 48000, 0, true }, { "bypass parameter", 48000, 1, false },
+                           { "unsupported rate", 22050, 0, false } };
+    for (const auto& c : cases)
+    {
+        p.setValue (param::globalBypass, c.bypass);
+        p.prepareToPlay (c.rate, 512);
+        const auto out = renderBlocks (p, input, 512, 1, c.hostBypass);
+        for (const float y : out[0])
+            ASSERT_TRUE (std::isfinite (y)) << c.name;
+        EXPECT_GT (p.outputPeakL.load(), 1.0f) << c.name;
+    }
+}
+
 TEST_F (Processor, MidiIsDiscardedAndEmptyBlocksPublishZeroPeaks)
 {
     auto& p = *processor;
