@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/PresetRecord.h"
+#include "editor/FenwaEditor.h"
 
 #include <cmath>
 
@@ -10,6 +11,25 @@ juce::var factoryPresets()
 {
     auto records = fenwa::factoryData()["presets"];
     return records.isArray() ? records : juce::var (juce::Array<juce::var>());
+}
+// Every preset file that a start-up passed over is counted, so that a damaged, unreadable or
+// surplus file never disappears without a word; those not damaged are named in brackets.
+juce::String startUpSummary (int invalid, int unreadable, int overLimit)
+{
+    const int skipped = invalid + unreadable + overLimit;
+    if (skipped == 0)
+        return {};
+
+    juce::StringArray reasons;
+    if (unreadable > 0)
+        reasons.add (juce::String (unreadable) + " unreadable");
+    if (overLimit > 0)
+        reasons.add (juce::String (overLimit) + " beyond the limit of " + juce::String (fenwa::LibraryStore::maxUserPresets));
+
+    auto summary = juce::String (skipped) + " invalid local presets skipped";
+    if (! reasons.isEmpty())
+        summary << " (" << reasons.joinIntoString (", ") << ")";
+    return summary;
 }
 } // namespace
 
@@ -37,14 +57,15 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
 
     store.removeStaleTemporaryFiles();
+    fenwa::LibraryStore::SkippedPresetFiles skipped;
     int refused = 0;
-    for (const auto& record : store.readPresets())
+    for (const auto& record : store.readPresets (&skipped))
         if (! importPresetData (record, false, false))
             ++refused;
 
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
-    lastError = refused > 0 ? juce::String (refused) + " invalid local presets skipped" : juce::String();
+    lastError = startUpSummary (refused + skipped.invalid, skipped.unreadable, skipped.overLimit);
     tunerReferenceHz = store.readTunerReference();
 }
 
@@ -89,8 +110,7 @@ juce::AudioProcessorParameter* FenwaProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* FenwaProcessor::createEditor()
 {
-    // Until the product's own editor exists, the generic one shows every host parameter.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FenwaEditor (*this);
 }
 
 bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
