@@ -12,6 +12,25 @@ juce::var factoryPresets()
     auto records = fenwa::factoryData()["presets"];
     return records.isArray() ? records : juce::var (juce::Array<juce::var>());
 }
+// Every preset file that a start-up passed over is counted, so that a damaged, unreadable or
+// surplus file never disappears without a word; those not damaged are named in brackets.
+juce::String startUpSummary (int invalid, int unreadable, int overLimit)
+{
+    const int skipped = invalid + unreadable + overLimit;
+    if (skipped == 0)
+        return {};
+
+    juce::StringArray reasons;
+    if (unreadable > 0)
+        reasons.add (juce::String (unreadable) + " unreadable");
+    if (overLimit > 0)
+        reasons.add (juce::String (overLimit) + " beyond the limit of " + juce::String (fenwa::LibraryStore::maxUserPresets));
+
+    auto summary = juce::String (skipped) + " invalid local presets skipped";
+    if (! reasons.isEmpty())
+        summary << " (" << reasons.joinIntoString (", ") << ")";
+    return summary;
+}
 } // namespace
 
 FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
@@ -34,14 +53,15 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
 
     store.removeStaleTemporaryFiles();
+    fenwa::LibraryStore::SkippedPresetFiles skipped;
     int refused = 0;
-    for (const auto& record : store.readPresets())
+    for (const auto& record : store.readPresets (&skipped))
         if (! importPresetData (record, false, false))
             ++refused;
 
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
-    lastError = refused > 0 ? juce::String (refused) + " invalid local presets skipped" : juce::String();
+    lastError = startUpSummary (refused + skipped.invalid, skipped.unreadable, skipped.overLimit);
     tunerReferenceHz = store.readTunerReference();
 }
 

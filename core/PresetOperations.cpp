@@ -21,6 +21,18 @@ bool libraryHasId (const juce::var& presets, const juce::String& id)
     return false;
 }
 
+// A new library array holding the old one's records and one more. Records never change once they
+// are in the library, so sharing them keeps every holder of the old array whole (a running
+// search, for instance) at the cost of one reference per record, not a copy of the library.
+juce::var withRecordAppended (const juce::var& library, const juce::var& record)
+{
+    juce::Array<juce::var> records;
+    if (const auto* existing = library.getArray())
+        records = *existing;
+    records.add (record);
+    return juce::var (std::move (records));
+}
+
 double unit (double v)
 {
     return juce::jlimit (0.0, 1.0, v);
@@ -135,9 +147,7 @@ bool FenwaProcessor::importPresetData (juce::var record, bool persist, bool assi
     }
     else
     {
-        auto library = fenwa::deepCopyJson (presets);
-        library.append (record);
-        presets = library;
+        presets = withRecordAppended (presets, record);
     }
     lastError.clear();
     return true;
@@ -243,10 +253,8 @@ bool FenwaProcessor::savePreset (const juce::File& file)
         return false;
     }
 
-    auto updated = fenwa::deepCopyJson (presets);
-    updated.append (record);
-    presets = updated;
-    presetIndex = updated.size() - 1;
+    presets = withRecordAppended (presets, record);
+    presetIndex = presets.size() - 1;
     presetName = record["name"].toString();
     lastError.clear();
     return true;
@@ -284,11 +292,12 @@ bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
     else
         ids.add (presetId);
 
-    if (! store.writeFavorites (ids, lastError))
-        return false;
-    favorites = ids;
-    lastError.clear();
-    return true;
+    juce::String message; // on success empty, or where an unreadable file was kept
+    const bool written = store.writeFavorites (ids, message);
+    lastError = message;
+    if (written)
+        favorites = ids;
+    return written;
 }
 
 bool FenwaProcessor::setTunerReference (int hz)
@@ -296,11 +305,12 @@ bool FenwaProcessor::setTunerReference (int hz)
     const Lock lock (libraryMutex);
 
     hz = juce::jlimit (430, 450, hz);
-    if (! store.writeTunerReference (hz, lastError))
-        return false;
-    tunerReferenceHz = hz;
-    lastError.clear();
-    return true;
+    juce::String message;
+    const bool written = store.writeTunerReference (hz, message);
+    lastError = message;
+    if (written)
+        tunerReferenceHz = hz;
+    return written;
 }
 
 bool FenwaProcessor::createPlaylist (const juce::String& name)

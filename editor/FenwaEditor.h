@@ -50,6 +50,10 @@ public:
 
     // Shell (FenwaEditor.cpp)
     void show (int newPage);
+    // The toggles' page change: target, or the last engine page when target is already shown.
+    void togglePage (int target);
+    // The current preset (presetIndex within presets) has its "id" among the favourites.
+    bool currentPresetIsFavorite() const;
     void toggleTuner();
     void showCommerce();
     void drawArt (juce::Graphics&, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination);
@@ -89,10 +93,6 @@ private:
     void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
 
     // Shell helpers (FenwaEditor.cpp)
-    // The toggles' page change: target, or the last engine page when target is already shown.
-    void togglePage (int target);
-    // The current preset (presetIndex within presets) has its "id" among the favourites.
-    bool currentPresetIsFavorite() const;
     // Copies the shared artwork into art once its decode has finished; true when art is loaded.
     bool pickUpArtwork();
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
@@ -112,11 +112,54 @@ public:
 private:
 
     // Page helpers (EditorPages.cpp)
+    template <typename Table> void addEntries (const Table& table);
+    void addHeaderAndFooter();
+    void addInputPage();
+    void addAmpPage();
+    void addCabPage();
+    void addFxPage();
+    void addModPage();
+    void addOutputPage();
+    void addLibrarySidebar();
+    void addPresetsPage();
+    void addTonePromptPage();
+    void addSettingsPage();
+    juce::Component* lastWidget() const;
 
     // Header and footer actions (EditorActions.cpp)
+public:
+    void previousPreset();
+    void nextPreset();
+    void toggleFavourite();
+    void toggleMetronome();
+    void tapTempo (double nowMs);
+    void stepParameter (int index, int step);
+    void chooseFxSection (int section);
+    void setWindowScale (float scale);
+    void toggleAdvanced();
 
+private:
     // Painting helpers (EditorPainting.cpp)
+    void paintPageArt (juce::Graphics&);
+    void paintModDecoration (juce::Graphics&);
+    void paintLibraryBackdrop (juce::Graphics&);
+    void paintCabCards (juce::Graphics&);
+    void paintPedalLeds (juce::Graphics&);
+    void paintSettingsCards (juce::Graphics&);
+    void paintLowerPanel (juce::Graphics&);
+    void paintHeaderAndFooter (juce::Graphics&);
+    void paintMeters (juce::Graphics&);
+    void paintLibraryDetail (juce::Graphics&);
 
+public:
+    // The parts of the canvas that change on their own at the timer's pace (level meters, pedal
+    // LEDs), in canvas units; empty on pages without them. The timer repaints just these, so the
+    // scaled artwork around them is not drawn again 30 times a second.
+    juce::RectangleList<int> liveAreas() const;
+    void repaintMeters();    // input and output pages: the two level meters
+    void repaintPedalLeds(); // FX page: the four LEDs
+
+private:
     // Library browser helpers (PresetBrowser.cpp)
 
     // Tone Prompt helpers (TonePrompt.cpp)
