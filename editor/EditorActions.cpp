@@ -44,14 +44,6 @@ void FenwaEditor::nextPreset()
         processorRef.loadPreset (current + 1);
 }
 
-bool FenwaEditor::isCurrentPresetFavourite() const
-{
-    const int current = processorRef.presetIndex.load();
-    if (current < 0 || current >= presetCount (processorRef))
-        return false;
-    return processorRef.favorites.contains (processorRef.presets[current]["id"].toString());
-}
-
 void FenwaEditor::toggleFavourite()
 {
     const int current = processorRef.presetIndex.load();
@@ -70,11 +62,6 @@ void FenwaEditor::toggleFavourite()
     // The heart itself follows on the timer's next tick; the library's rows and its Favorites view now.
     if (page == EditorPage::presets)
         filterLibrary();
-}
-
-void FenwaEditor::togglePage (int target)
-{
-    show (page == target ? lastEnginePage : target);
 }
 
 void FenwaEditor::toggleMetronome()

@@ -272,7 +272,7 @@ void FenwaEditor::addButton (juce::String text, juce::Rectangle<int> bounds, std
         button->setName ("Favorite preset");
         button->setTooltip ("Add or remove the current preset from Favorites");
         button->setColour (juce::TextButton::buttonOnColourId, fenwa::surface);
-        on = isCurrentPresetFavourite();
+        on = currentPresetIsFavorite();
     }
 
     const int x = bounds.getX(), y = bounds.getY();

@@ -123,14 +123,12 @@ public:
     void previousPreset();
     void nextPreset();
     void toggleFavourite();
-    void togglePage (int target); // the target page, or back to the last engine page from it
     void toggleMetronome();
     void tapTempo (double nowMs);
     void stepParameter (int index, int step);
     void chooseFxSection (int section);
     void setWindowScale (float scale);
     void toggleAdvanced();
-    bool isCurrentPresetFavourite() const;
 
 private:
     // Painting helpers (EditorPainting.cpp)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
 #include "editor/FenwaControl.h"
-#include "editor/FenwaEditor.h"
-#include "tests/TestSupport.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <memory>
 
@@ -24,7 +22,7 @@ struct PageRig
         settle();
     }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void settle() { pumpMessages (30); }
 
     void show (int page)
     {
