@@ -56,7 +56,7 @@ struct PageRig
 
     juce::Image paint (int width, int height)
     {
-        editor->art = *editor->artRequest;
+        editor->art = *fenwa::requestArtwork();
         editor->artLoaded = true;
         editor->setSize (width, height);
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
