@@ -50,6 +50,10 @@ public:
 
     // Shell (FenwaEditor.cpp)
     void show (int newPage);
+    // The toggles' page change: target, or the last engine page when target is already shown.
+    void togglePage (int target);
+    // The current preset (presetIndex within presets) has its "id" among the favourites.
+    bool currentPresetIsFavorite() const;
     void toggleTuner();
     void showCommerce();
     void drawArt (juce::Graphics&, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination);
@@ -89,10 +93,6 @@ private:
     void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
 
     // Shell helpers (FenwaEditor.cpp)
-    // The toggles' page change: target, or the last engine page when target is already shown.
-    void togglePage (int target);
-    // The current preset (presetIndex within presets) has its "id" among the favourites.
-    bool currentPresetIsFavorite() const;
     // Copies the shared artwork into art once its decode has finished; true when art is loaded.
     bool pickUpArtwork();
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.

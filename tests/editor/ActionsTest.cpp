@@ -129,11 +129,13 @@ TEST (HeaderActions, FavouriteHeartTogglesTheCurrentPreset)
     const auto id = rig.processor.presets[2]["id"].toString();
     ASSERT_TRUE (rig.click ("Favorite preset"));
     EXPECT_TRUE (rig.processor.favorites.contains (id));
+    EXPECT_TRUE (rig.editor->currentPresetIsFavorite());
     rig.show (EditorPage::cab);
     EXPECT_TRUE (rig.button ("Favorite preset")->getToggleState()) << "a rebuilt header shows the heart filled";
 
     ASSERT_TRUE (rig.click ("Favorite preset"));
     EXPECT_FALSE (rig.processor.favorites.contains (id));
+    EXPECT_FALSE (rig.editor->currentPresetIsFavorite());
     rig.show (EditorPage::amp);
     EXPECT_FALSE (rig.button ("Favorite preset")->getToggleState());
 }
