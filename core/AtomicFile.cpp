@@ -1,7 +1,10 @@
 #include "core/AtomicFile.h"
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <cstdio>
+ #include <fcntl.h>
+ #include <unistd.h>
 #endif
 
 namespace fenwa
@@ -18,6 +21,23 @@ bool renameOver (const juce::File& source, const juce::File& target)
     return juce::TemporaryFile (target, source).overwriteTargetFileWithTemporary();
    #else
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+// A rename is durable only once the folder that holds the name is on disk too; without this a
+// power loss can bring back the old name, or none. Best effort: the new content is in place
+// already, and some file systems cannot sync a folder.
+void syncFolder (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (folder);
+   #else
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
    #endif
 }
 
@@ -48,7 +68,7 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text,
         }
 
         const bool written = out.writeText (text, false, false, "\n");
-        out.flush();
+        out.flush(); // JUCE's flush ends in fsync, so the content is on disk before the rename
         if (! written || out.getStatus().failed())
         {
             error = messages.writeFailed.isNotEmpty() ? messages.writeFailed : out.getStatus().getErrorMessage();
@@ -63,7 +83,32 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text,
         error = messages.cannotReplace;
         return false;
     }
+    syncFolder (target.getParentDirectory());
     return true;
+}
+
+bool keepBeside (const juce::File& file, const juce::String& suffix, juce::File& kept)
+{
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto candidate = file.getSiblingFile (file.getFileName() + (n == 1 ? juce::String() : " (" + juce::String (n) + ")") + suffix);
+       #if ! JUCE_WINDOWS
+        if (::link (file.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) == 0)
+        {
+            kept = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+       #endif
+        if (candidate.exists())
+            continue;
+        if (! file.copyFileTo (candidate))
+            return false;
+        kept = candidate;
+        return true;
+    }
+    return false;
 }
 
 bool isAtomicWriteLeftover (const juce::File& file)

@@ -13,10 +13,16 @@ struct AtomicWriteMessages
 };
 
 // Writes text (UTF-8, no byte-order mark, "\n" line ends) to a hidden temporary file beside the
-// target and then renames it over the target, so the target holds either its old or its new
-// content. The temporary file is removed on every path. The folder must exist.
+// target, syncs it to disk, renames it over the target and syncs the folder, so the target holds
+// either its old or its new content, also after a power loss. The temporary file is removed on
+// every path. The folder must exist.
 bool replaceFileAtomically (const juce::File& target, const juce::String& text,
                             const AtomicWriteMessages& messages, juce::String& error);
+
+// Keeps the file's present content under its own name followed by suffix (then " (2)" before the
+// suffix, and so on), never over an existing file. On POSIX the copy is a second name for the same
+// data, so it works without read access and costs nothing. False when nothing could be kept.
+bool keepBeside (const juce::File& file, const juce::String& suffix, juce::File& kept);
 
 // Temporary files are hidden and end in ".fenwa-tmp", so no reader that looks for "*.json"
 // can mistake one for a library file, even when a crash leaves it behind.

@@ -4,6 +4,7 @@
 #include "core/BoundedParse.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace fenwa
 {
@@ -21,6 +22,16 @@ juce::var readJsonFile (const juce::File& file, juce::int64 maxBytes)
     if (readTextFile (file, maxBytes, text))
         parseBoundedJson (text, parsed);
     return parsed;
+}
+
+bool readableFavorites (const juce::var& stored)
+{
+    return stored.getDynamicObject() != nullptr && stored["ids"].isArray();
+}
+
+bool readablePreferences (const juce::var& stored)
+{
+    return stored.getDynamicObject() != nullptr;
 }
 
 bool validPlaylists (const juce::var& playlists)
@@ -46,6 +57,25 @@ bool validPlaylists (const juce::var& playlists)
             if (! id.isString() || id.toString().isEmpty() || id.toString().length() > LibraryStore::maxIdLength)
                 return false;
     }
+    return true;
+}
+
+// A file that its reader could not take (unreadable, damaged, too large or breaking a rule) was
+// replaced by a default at start-up; before a write goes over it, the old file is kept beside it
+// under a name that no reader takes, and message tells the user where. False, with the reason in
+// message, when it could not be kept: then nothing may be written over it.
+bool keepIfUnreadable (const juce::File& file, bool (*readable) (const juce::var&), juce::String& message)
+{
+    if (! file.existsAsFile() || readable (readJsonFile (file, LibraryStore::maxFileBytes)))
+        return true;
+
+    juce::File kept;
+    if (! keepBeside (file, ".unreadable", kept))
+    {
+        message = file.getFileName() + " could not be read and could not be kept aside, so it was left as it is";
+        return false;
+    }
+    message = file.getFileName() + " could not be read; it was kept as " + kept.getFileName();
     return true;
 }
 
@@ -91,20 +121,44 @@ juce::File LibraryStore::presetFile (const juce::String& id) const
     return presetFolder().getChildFile (juce::Uuid (id).toString() + ".json");
 }
 
-std::vector<juce::var> LibraryStore::readPresets() const
+std::vector<juce::var> LibraryStore::readPresets (SkippedPresetFiles* skipped) const
 {
+    SkippedPresetFiles passedOver;
     std::vector<juce::var> records;
-    for (const auto& file : presetFilesInReadOrder (presetFolder()))
+    const auto files = presetFilesInReadOrder (presetFolder());
+    for (int i = 0; i < files.size(); ++i)
     {
         if ((int) records.size() >= maxUserPresets)
+        {
+            passedOver.overLimit = files.size() - i;
             break;
-        if (! countsAsPresetFile (file))
-            continue;
+        }
 
-        auto record = readJsonFile (file, maxFileBytes);
+        const auto& file = files.getReference (i);
+        juce::String text;
+        if (! countsAsPresetFile (file))
+        {
+            ++passedOver.invalid;
+            continue;
+        }
+        if (! readTextFile (file, maxFileBytes, text))
+        {
+            // A file that opens but cannot be read whole is damaged; one that does not open is
+            // the user's to mend (permissions), so it is told apart.
+            ++(juce::FileInputStream (file).openedOk() ? passedOver.invalid : passedOver.unreadable);
+            continue;
+        }
+
+        juce::var record;
+        parseBoundedJson (text, record);
         if (record.getDynamicObject() != nullptr) // arrays count as objects for var::isObject
             records.push_back (std::move (record));
+        else
+            ++passedOver.invalid;
     }
+
+    if (skipped != nullptr)
+        *skipped = passedOver;
     return records;
 }
 
@@ -112,17 +166,25 @@ juce::StringArray LibraryStore::readFavorites() const
 {
     juce::StringArray favorites;
     const auto stored = readJsonFile (root.getChildFile ("Favorites.json"), maxFileBytes);
-    if (const auto* ids = stored["ids"].getArray())
-        for (const auto& id : *ids)
-            if (id.isString() && id.toString().length() <= maxIdLength && ! favorites.contains (id.toString()))
-                favorites.add (id.toString());
+    if (! readableFavorites (stored))
+        return favorites;
+
+    // A set of what was taken keeps the duplicate test constant in time: a favourites file of
+    // 2 MB holds a quarter of a million ids.
+    const auto& ids = *stored["ids"].getArray();
+    std::unordered_set<juce::String> taken;
+    taken.reserve ((size_t) ids.size());
+    favorites.ensureStorageAllocated (ids.size());
+    for (const auto& id : ids)
+        if (id.isString() && id.toString().length() <= maxIdLength && taken.insert (id.toString()).second)
+            favorites.add (id.toString());
     return favorites;
 }
 
 int LibraryStore::readTunerReference() const
 {
     const auto stored = readJsonFile (root.getChildFile ("Preferences.json"), maxFileBytes);
-    if (stored.getDynamicObject() == nullptr || ! stored.hasProperty ("tunerA4"))
+    if (! readablePreferences (stored) || ! stored.hasProperty ("tunerA4"))
         return defaultTunerReference;
 
     const auto hz = (double) stored["tunerA4"];
@@ -163,14 +225,19 @@ bool LibraryStore::writeFavorites (const juce::StringArray& ids, juce::String& e
     juce::var favorites (object);
     object->setProperty ("schemaVersion", 1);
     object->setProperty ("ids", juce::Array<juce::var> (ids.begin(), ids.size()));
-    return atomicJson (root.getChildFile ("Favorites.json"), favorites, error);
+
+    const auto file = root.getChildFile ("Favorites.json");
+    return keepIfUnreadable (file, readableFavorites, error) && atomicJson (file, favorites, error);
 }
 
 bool LibraryStore::writeTunerReference (int hz, juce::String& error) const
 {
     const auto file = root.getChildFile ("Preferences.json");
+    if (! keepIfUnreadable (file, readablePreferences, error))
+        return false;
+
     auto preferences = readJsonFile (file, maxFileBytes);
-    if (preferences.getDynamicObject() == nullptr)
+    if (! readablePreferences (preferences))
         preferences = juce::var (new juce::DynamicObject());
 
     preferences.getDynamicObject()->setProperty ("schemaVersion", 1);
@@ -185,7 +252,8 @@ bool LibraryStore::writePlaylists (const juce::var& playlists, juce::String& err
         error = playlistRuleMessage;
         return false;
     }
-    return atomicJson (root.getChildFile ("Playlists.json"), playlists, error);
+    const auto file = root.getChildFile ("Playlists.json");
+    return keepIfUnreadable (file, validPlaylists, error) && atomicJson (file, playlists, error);
 }
 
 void LibraryStore::removeStaleTemporaryFiles() const

@@ -25,11 +25,22 @@ public:
     // An empty File selects "QORV/Fenwa" in the user's application-data folder.
     explicit LibraryStore (juce::File rootFolder);
 
-    std::vector<juce::var> readPresets() const;
+    // Preset files that readPresets passed over: damaged, empty, oversized or not a JSON object
+    // (invalid), not readable by this process (unreadable), or beyond the maxUserPresets records
+    // that a start-up reads (overLimit).
+    struct SkippedPresetFiles
+    {
+        int invalid = 0, unreadable = 0, overLimit = 0;
+    };
+
+    std::vector<juce::var> readPresets (SkippedPresetFiles* skipped = nullptr) const;
     juce::StringArray readFavorites() const;
     int readTunerReference() const;
     juce::var readPlaylists() const;
 
+    // Writers return false with a sentence for the user in error. A writer that goes over a file
+    // its reader could not take keeps that file first (Favorites.json.unreadable, for instance)
+    // and, on success, says so in error; otherwise a successful write leaves error alone.
     bool writePreset (const juce::var& record, juce::String& error) const;
     bool writeFavorites (const juce::StringArray& ids, juce::String& error) const;
     bool writeTunerReference (int hz, juce::String& error) const;

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/PresetRecord.h"
+#include "editor/FenwaEditor.h"
 
 #include <cmath>
 
@@ -10,6 +11,25 @@ juce::var factoryPresets()
 {
     auto records = fenwa::factoryData()["presets"];
     return records.isArray() ? records : juce::var (juce::Array<juce::var>());
+}
+// Every preset file that a start-up passed over is counted, so that a damaged, unreadable or
+// surplus file never disappears without a word; those not damaged are named in brackets.
+juce::String startUpSummary (int invalid, int unreadable, int overLimit)
+{
+    const int skipped = invalid + unreadable + overLimit;
+    if (skipped == 0)
+        return {};
+
+    juce::StringArray reasons;
+    if (unreadable > 0)
+        reasons.add (juce::String (unreadable) + " unreadable");
+    if (overLimit > 0)
+        reasons.add (juce::String (overLimit) + " beyond the limit of " + juce::String (fenwa::LibraryStore::maxUserPresets));
+
+    auto summary = juce::String (skipped) + " invalid local presets skipped";
+    if (! reasons.isEmpty())
+        summary << " (" << reasons.joinIntoString (", ") << ")";
+    return summary;
 }
 } // namespace
 
@@ -27,26 +47,41 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     {
         paramValues[i].store (records[(size_t) i].defaultValue);
         if (records[(size_t) i].scope == "P")
+        {
             rawParams[i] = parameterState.getRawParameterValue (records[(size_t) i].id);
+            lastFinite[i].value.store (rawParams[i]->load());
+            parameterState.addParameterListener (records[(size_t) i].id, &lastFinite[i]);
+        }
     }
 
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
 
     store.removeStaleTemporaryFiles();
+    fenwa::LibraryStore::SkippedPresetFiles skipped;
     int refused = 0;
-    for (const auto& record : store.readPresets())
+    for (const auto& record : store.readPresets (&skipped))
         if (! importPresetData (record, false, false))
             ++refused;
 
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
-    lastError = refused > 0 ? juce::String (refused) + " invalid local presets skipped" : juce::String();
+    lastError = startUpSummary (refused + skipped.invalid, skipped.unreadable, skipped.overLimit);
     tunerReferenceHz = store.readTunerReference();
 }
 
 FenwaProcessor::~FenwaProcessor()
 {
     stopPitchTracker();
+    const auto& records = fenwa::registry();
+    for (int i = 0; i < fenwa::parameterCount; ++i)
+        if (rawParams[i] != nullptr)
+            parameterState.removeParameterListener (records[(size_t) i].id, &lastFinite[i]);
+}
+
+void FenwaProcessor::LastFiniteValue::parameterChanged (const juce::String&, float newValue)
+{
+    if (std::isfinite (newValue))
+        value.store (newValue);
 }
 
 // Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
@@ -75,8 +110,7 @@ juce::AudioProcessorParameter* FenwaProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* FenwaProcessor::createEditor()
 {
-    // Until the product's own editor exists, the generic one shows every host parameter.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FenwaEditor (*this);
 }
 
 bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -91,7 +125,10 @@ bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 float FenwaProcessor::value (int index) const
 {
     if (const auto* raw = rawParams[index])
-        return raw->load();
+    {
+        const float v = raw->load();
+        return std::isfinite (v) ? v : lastFinite[index].value.load();
+    }
     return paramValues[index].load();
 }
 
@@ -129,6 +166,9 @@ void FenwaProcessor::setValue (int index, float newValue)
 
 void FenwaProcessor::prepareToPlay (double rate, int)
 {
+    // A rate that is not a number is as unsupported as one outside the range: full bypass.
+    if (! std::isfinite (rate))
+        rate = 0.0;
     sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
     sampleRate = std::max (rate, 1.0);
     pitchTracker.prepare (sampleRate);
@@ -148,6 +188,7 @@ void FenwaProcessor::prepareToPlay (double rate, int)
     fading = false;
     fadeLength = std::max (1, (int) (rate * 0.05));
     capturedGeneration = appliedGeneration = paramGeneration.load();
+    prepared = true;
 }
 
 void FenwaProcessor::releaseResources()

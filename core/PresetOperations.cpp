@@ -12,13 +12,29 @@ constexpr juce::int64 maxPresetFileBytes = 10485760;
 
 using Lock = std::lock_guard<std::mutex>;
 
+// Runs once per record at start-up over the records read so far, so it looks the key up without
+// making an Identifier (a locked string-pool search) for every record it passes.
 bool libraryHasId (const juce::var& presets, const juce::String& id)
 {
+    static const juce::Identifier idKey ("id");
     if (const auto* records = presets.getArray())
         for (const auto& record : *records)
-            if (record["id"].toString() == id)
-                return true;
+            if (auto* object = record.getDynamicObject())
+                if (const auto* stored = object->getProperties().getVarPointer (idKey); stored != nullptr && stored->toString() == id)
+                    return true;
     return false;
+}
+
+// A new library array holding the old one's records and one more. Records never change once they
+// are in the library, so sharing them keeps every holder of the old array whole (a running
+// search, for instance) at the cost of one reference per record, not a copy of the library.
+juce::var withRecordAppended (const juce::var& library, const juce::var& record)
+{
+    juce::Array<juce::var> records;
+    if (const auto* existing = library.getArray())
+        records = *existing;
+    records.add (record);
+    return juce::var (std::move (records));
 }
 
 double unit (double v)
@@ -135,9 +151,7 @@ bool FenwaProcessor::importPresetData (juce::var record, bool persist, bool assi
     }
     else
     {
-        auto library = fenwa::deepCopyJson (presets);
-        library.append (record);
-        presets = library;
+        presets = withRecordAppended (presets, record);
     }
     lastError.clear();
     return true;
@@ -243,10 +257,8 @@ bool FenwaProcessor::savePreset (const juce::File& file)
         return false;
     }
 
-    auto updated = fenwa::deepCopyJson (presets);
-    updated.append (record);
-    presets = updated;
-    presetIndex = updated.size() - 1;
+    presets = withRecordAppended (presets, record);
+    presetIndex = presets.size() - 1;
     presetName = record["name"].toString();
     lastError.clear();
     return true;
@@ -284,11 +296,12 @@ bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
     else
         ids.add (presetId);
 
-    if (! store.writeFavorites (ids, lastError))
-        return false;
-    favorites = ids;
-    lastError.clear();
-    return true;
+    juce::String message; // on success empty, or where an unreadable file was kept
+    const bool written = store.writeFavorites (ids, message);
+    lastError = message;
+    if (written)
+        favorites = ids;
+    return written;
 }
 
 bool FenwaProcessor::setTunerReference (int hz)
@@ -296,11 +309,12 @@ bool FenwaProcessor::setTunerReference (int hz)
     const Lock lock (libraryMutex);
 
     hz = juce::jlimit (430, 450, hz);
-    if (! store.writeTunerReference (hz, lastError))
-        return false;
-    tunerReferenceHz = hz;
-    lastError.clear();
-    return true;
+    juce::String message;
+    const bool written = store.writeTunerReference (hz, message);
+    lastError = message;
+    if (written)
+        tunerReferenceHz = hz;
+    return written;
 }
 
 bool FenwaProcessor::createPlaylist (const juce::String& name)

@@ -10,7 +10,8 @@ namespace
 // Decibel parameters that ramp within a chunk between their linear gains.
 constexpr int rampedDecibels[] = { param::inputTrim, param::ampMaster, param::ampLevel, param::cabLevel, param::outputLevel };
 
-double clampRate (double rate) { return rate < 44100.0 ? 44100.0 : std::min (rate, 192000.0); }
+// Written so that a rate that is not a number ends at the bottom too.
+double clampRate (double rate) { return ! (rate >= 44100.0) ? 44100.0 : std::min (rate, 192000.0); }
 } // namespace
 
 FenwaEngine::FenwaEngine()
@@ -159,6 +160,7 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     outputStage.process (wet[0], wet[1], rawAligned[0], rawAligned[1], p);
 
     float peak = 0.0f;
+    bool nonFinite = false;
     float* out[2] = { left, right };
     for (int i = 0; i < n; ++i)
     {
@@ -170,11 +172,19 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             const float w = wet[ch][i], dry = bypassAligned[ch][i];
             float y = b >= 1.0f ? dry : w + (dry - w) * b;
             if (! std::isfinite (y))
+            {
                 y = 0.0f;
+                nonFinite = true;
+            }
             out[ch][i] = y;
             peak = std::max (peak, std::fabs (y));
         }
     }
+
+    // Sanitised input cannot produce this; should a state have gone non-finite all the same, it
+    // would silence every chunk from now on, so start afresh (reset allocates nothing).
+    if (nonFinite)
+        reset();
 
     outputPeak = peak;
     gateReductionDb = -inputStage.gateGainDb();

@@ -28,12 +28,29 @@ private:
     std::size_t startCount;
 };
 
-// An empty folder for the duration of a test (a library folder, for instance).
-struct TempFolder
+// A fresh folder under the temporary directory for the duration of a test (a library folder, for
+// instance), removed with everything in it, also what a test made read-only.
+class TempFolder
 {
-    juce::TemporaryFile temp;
-    juce::File folder { temp.getFile() };
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+public:
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("fenwa-test-" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder()
+    {
+        folder.setReadOnly (false, true);
+        folder.deleteRecursively();
+    }
+
+    TempFolder (const TempFolder&) = delete;
+    TempFolder& operator= (const TempFolder&) = delete;
+
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+
+    const juce::File folder;
 };
 } // namespace fenwa::test

@@ -1,38 +1,14 @@
 #pragma once
 
+#include "tests/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fenwa::test
 {
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("fenwa-library-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder()
-    {
-        makeWritable (folder);
-        folder.deleteRecursively();
-    }
-
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-
-    static void makeWritable (const juce::File& f)
-    {
-        f.setReadOnly (false, true);
-    }
-
-    const juce::File folder;
-};
-
 // Makes writes in a read-only folder really fail: as root, permissions are not enforced, so the
 // process takes the identity of an ordinary user while this object lives.
 class ScopedUnprivileged
@@ -51,6 +27,47 @@ public:
     }
 
 private:
+    bool switched = false;
+};
+
+// Makes a file unreadable to this process while the object lives (chmod 000). Root ignores file
+// modes, so as root the file and its folder are handed to an ordinary user whose identity the
+// process takes; the folder stays writable for it. Check unreadable() before relying on it.
+class UnreadableFile
+{
+public:
+    explicit UnreadableFile (const juce::File& f) : file (f)
+    {
+        if (geteuid() == 0)
+        {
+            const auto folder = file.getParentDirectory().getFullPathName();
+            switched = chown (folder.toRawUTF8(), ordinaryUser, ordinaryUser) == 0
+                    && chown (path(), ordinaryUser, ordinaryUser) == 0
+                    && chmod (path(), 0) == 0
+                    && seteuid (ordinaryUser) == 0;
+        }
+        else
+        {
+            chmod (path(), 0);
+        }
+    }
+
+    ~UnreadableFile()
+    {
+        if (switched)
+            [[maybe_unused]] const auto restored = seteuid (0);
+        chmod (path(), 0644);
+    }
+
+    bool unreadable() const { return ! juce::FileInputStream (file).openedOk(); }
+
+    static constexpr const char* cannotMessage = "this process cannot make a file unreadable to itself (root without the right to take another user's identity)";
+
+private:
+    static constexpr uid_t ordinaryUser = 65534;
+    const char* path() const { return file.getFullPathName().toRawUTF8(); }
+
+    const juce::File file;
     bool switched = false;
 };
 
@@ -91,6 +108,27 @@ inline juce::String presetText (const juce::String& name, const juce::String& id
 inline juce::var presetRecord (const juce::String& name, const juce::String& id = juce::Uuid().toString())
 {
     return juce::JSON::parse (presetText (name, id));
+}
+
+// count different ids of five base-36 digits each: 258,738 of them fill a 2 MB favourites file.
+inline juce::StringArray shortIds (int count)
+{
+    juce::StringArray ids;
+    ids.ensureStorageAllocated (count);
+    for (int i = 0; i < count; ++i)
+    {
+        char digits[6] = {};
+        for (int d = 4, n = i; d >= 0; --d, n /= 36)
+            digits[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        ids.add (digits);
+    }
+    return ids;
+}
+
+// A favourites file as compact as JSON allows, holding the ids in order.
+inline juce::String compactFavourites (const juce::StringArray& ids)
+{
+    return R"({"schemaVersion":1,"ids":[")" + ids.joinIntoString ("\",\"") + "\"]}";
 }
 
 inline void writeFile (const juce::File& file, const juce::String& text)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using fenwa::LibraryStore;
 using fenwa::test::TempFolder;
 using fenwa::test::writeFile;
@@ -120,6 +122,38 @@ TEST (LibraryStore, FavouritesKeepValidTextsOnceInOrder)
     const auto written = parse ((temp / "Favorites.json").loadFileAsString());
     EXPECT_EQ ((int) written["schemaVersion"], 1);
     EXPECT_EQ (store.readFavorites(), juce::StringArray ("z", "y"));
+}
+
+namespace
+{
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+} // namespace
+
+// The read must be linear in the number of ids. Its speed goal (1 s) is measured in bench/; this
+// bound, ten times that in processor time, only tells linear from quadratic (a minute here).
+TEST (LibraryStore, AFullFavouritesFileIsReadInLinearTime)
+{
+    TempFolder temp;
+    const LibraryStore store { temp.folder };
+    constexpr int distinct = 258738;
+
+    const auto ids = fenwa::test::shortIds (distinct);
+    auto stored = ids;
+    stored.add (ids[7]); // read once only
+    writeFile (temp / "Favorites.json", fenwa::test::compactFavourites (stored));
+    ASSERT_LE ((temp / "Favorites.json").getSize(), LibraryStore::maxFileBytes);
+
+    const auto started = threadSeconds();
+    const auto favourites = store.readFavorites();
+    const auto seconds = threadSeconds() - started;
+
+    EXPECT_EQ (favourites, ids); // all of them, in order, the repeated one once
+    EXPECT_LT (seconds, 10.0) << "reading " << distinct << " favourites took " << seconds << " s of processor time";
 }
 
 TEST (LibraryStore, FavouritesAndPreferencesAreReadUpToTheSizeTheyAreWrittenWith)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -114,6 +115,35 @@ TEST (PresetOperations, ImportAssignsNewIdsAndWritesTheLibrary)
     EXPECT_FALSE ((bool) second["artistCollection"]);
     EXPECT_TRUE (library.presetFolder().getChildFile (first["id"].toString() + ".json").existsAsFile());
     EXPECT_EQ (processor->lastError, "");
+}
+
+// Saving and importing cost in proportion to the record: the new library array holds the same
+// record objects as the old one instead of a copy of every record, and the old array stays whole.
+TEST (PresetOperations, SaveAndImportShareTheLibrarysRecordsInsteadOfCopyingThem)
+{
+    Library library;
+    for (int i = 0; i < 3; ++i)
+        library.addPresetFile ("Stored " + juce::String (i));
+    const auto processor = library.open();
+    const auto importFile = library.outside ("Incoming.json");
+    writeFile (importFile, fenwa::test::presetText ("Incoming"));
+
+    const std::pair<const char*, std::function<bool()>> operations[] = {
+        { "save", [&] { return processor->savePreset (library.outside ("Saved.fenwa.json")); } },
+        { "import", [&] { return processor->importPreset (importFile, false); } } };
+
+    for (const auto& [name, operation] : operations)
+    {
+        const auto before = processor->presets;
+        const auto beforeText = juce::JSON::toString (before, true);
+        ASSERT_TRUE (operation()) << name << ": " << processor->lastError;
+
+        ASSERT_EQ (processor->presets.size(), before.size() + 1) << name;
+        EXPECT_NE (processor->presets.getArray(), before.getArray()) << name << ": the array itself is new";
+        for (int i = 0; i < before.size(); ++i)
+            ASSERT_EQ (processor->presets[i].getDynamicObject(), before[i].getDynamicObject()) << name << ", record " << i;
+        EXPECT_EQ (juce::JSON::toString (before, true), beforeText) << name << ": holders of the old array keep it whole";
+    }
 }
 
 TEST (PresetOperations, ImportSizeLimits)

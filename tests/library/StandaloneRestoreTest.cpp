@@ -3,6 +3,7 @@
 // audio starts. Run headless with the user's home pointed at a temporary folder, so the default
 // library folder is a fresh one.
 #include "core/PluginProcessor.h"
+#include "tests/ScopedEnv.h"
 #include "tests/library/LibraryFixtures.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -10,32 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
-class ScopedHome
-{
-public:
-    explicit ScopedHome (const juce::File& home)
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previous.isNotEmpty())
-            setenv ("HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-private:
-    juce::String previous;
-};
-
 std::unique_ptr<juce::StandalonePluginHolder> startApplication (juce::PropertySet& settings)
 {
     return std::make_unique<juce::StandalonePluginHolder> (&settings, false);
@@ -45,7 +22,7 @@ std::unique_ptr<juce::StandalonePluginHolder> startApplication (juce::PropertySe
 TEST (StandaloneRestore, TheWrapperRestoresTheLastSessionAtStartUp)
 {
     fenwa::test::TempFolder home;
-    const ScopedHome scopedHome (home.folder);
+    const fenwa::test::ScopedEnv scopedHome ("HOME", home.folder.getFullPathName());
     const auto library = home.folder.getChildFile (".config/QORV/Fenwa");
     const auto id = juce::Uuid().toString();
     fenwa::test::writeFile (library.getChildFile ("Presets/" + id + ".json"), fenwa::test::presetText ("Last Session", id));
@@ -75,7 +52,7 @@ TEST (StandaloneRestore, TheWrapperRestoresTheLastSessionAtStartUp)
 TEST (StandaloneRestore, ADamagedSavedStateStillStarts)
 {
     fenwa::test::TempFolder home;
-    const ScopedHome scopedHome (home.folder);
+    const fenwa::test::ScopedEnv scopedHome ("HOME", home.folder.getFullPathName());
 
     juce::MemoryBlock deep;
     {

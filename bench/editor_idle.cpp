@@ -1,0 +1,118 @@
+// Cost of an idle editor at 1280 x 720: what one 30 Hz timer frame repaints on each engine page,
+// as a share of one core (counter core_pct). "LiveAreas" repaints what the timer marks (meters on
+// INPUT and OUTPUT, the pedal LEDs on FX, here as if they changed every frame) and runs the
+// controls' 10 Hz read-back; "WholeCanvas" repaints the full window every frame, for comparison.
+#include "core/PluginProcessor.h"
+#include "editor/FenwaControl.h"
+#include "editor/FenwaEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace
+{
+struct Rig
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::TemporaryFile folder;
+    FenwaProcessor processor { folder.getFile() };
+    std::unique_ptr<FenwaEditor> editor;
+    juce::Image window { juce::Image::ARGB, 1280, 720, true };
+    int frame = 0;
+
+    explicit Rig (int page)
+    {
+        editor = std::make_unique<FenwaEditor> (processor);
+        editor->art = *fenwa::requestArtwork();
+        editor->artLoaded = true;
+        editor->setSize (1280, 720);
+        editor->show (page);
+        paint (editor->getLocalBounds());
+    }
+    ~Rig()
+    {
+        editor.reset();
+        folder.getFile().deleteRecursively();
+    }
+
+    // What the audio thread and the host change between two frames.
+    void advanceSignal()
+    {
+        const float level = 0.5f + 0.45f * std::sin ((float) frame * 0.37f);
+        processor.inputPeakL = level;
+        processor.inputPeakR = level * 0.8f;
+        processor.outputPeakL = level * 0.9f;
+        processor.outputPeakR = level * 0.7f;
+        processor.setValue (fenwa::param::delayEnabled, (frame & 1) ? 1.0f : 0.0f);
+        ++frame;
+    }
+
+    void readBackControls()
+    {
+        if (frame % 3 != 0)
+            return;
+        for (auto& widget : editor->widgets)
+            if (auto* control = dynamic_cast<FenwaControl*> (widget.get()))
+                control->timerCallback();
+    }
+
+    void paint (const juce::RectangleList<int>& area)
+    {
+        juce::Graphics g (window);
+        g.reduceClipRegion (area);
+        editor->paintEntireComponent (g, true);
+    }
+
+    juce::RectangleList<int> liveWindowAreas() const
+    {
+        juce::RectangleList<int> areas;
+        for (const auto& r : editor->liveAreas())
+            areas.add (r.toFloat().transformedBy (editor->content.getTransform()).getSmallestIntegerContainer());
+        return areas;
+    }
+};
+
+double cpuSeconds()
+{
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+// CPU time per frame times 30 frames a second, in percent of one core.
+void reportShareOfCore (benchmark::State& state, double cpuStart)
+{
+    state.counters["core_pct"] = (cpuSeconds() - cpuStart) / (double) state.iterations() * 30.0 * 100.0;
+}
+
+void LiveAreas (benchmark::State& state)
+{
+    Rig rig ((int) state.range (0));
+    const double start = cpuSeconds();
+    for (auto _ : state)
+    {
+        rig.advanceSignal();
+        rig.readBackControls();
+        const auto areas = rig.liveWindowAreas();
+        if (! areas.isEmpty())
+            rig.paint (areas);
+    }
+    reportShareOfCore (state, start);
+}
+
+void WholeCanvas (benchmark::State& state)
+{
+    Rig rig ((int) state.range (0));
+    const double start = cpuSeconds();
+    for (auto _ : state)
+    {
+        rig.advanceSignal();
+        rig.readBackControls();
+        rig.paint (rig.editor->getLocalBounds());
+    }
+    reportShareOfCore (state, start);
+}
+} // namespace
+
+BENCHMARK (LiveAreas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);
+BENCHMARK (WholeCanvas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);

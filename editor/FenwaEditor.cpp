@@ -1,0 +1,419 @@
+#include "editor/FenwaEditor.h"
+
+#include "core/PluginProcessor.h"
+#include "editor/CommercePanel.h"
+#include "editor/TunerPanel.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+bool isEnginePage (int page) { return page >= EditorPage::input && page <= EditorPage::output; }
+
+// The pedal whose enable switch each FX LED shows, and where the LED sits on the canvas.
+constexpr int fxEnableIndices[4] { fenwa::param::gateEnabled, fenwa::param::chorusEnabled,
+                                   fenwa::param::delayEnabled, fenwa::param::reverbEnabled };
+juce::Rectangle<int> fxLedArea (int pedal) { return { 324 + 322 * pedal - 22, 198, 44, 44 }; }
+
+// The level meters with their channel letters, values and scale (base line B, height H).
+juce::Rectangle<int> meterArea (int base, int height) { return { 1386, base - height - 8, 162, height + 56 }; }
+
+juce::String copyUnderLock (std::mutex& mutex, const juce::String& text)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return text;
+}
+
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::FileOutputStream out (file);
+    if (out.failedToOpen())
+        return;
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::String searchStatus (const fenwa::SearchResult& result)
+{
+    if (result.status == "Clarification")
+        return "Please clarify the sound. Conflicting or unsupported description.";
+    if (result.status == "Invalid")
+        return "Use 500 characters or fewer and at most four line breaks.";
+    if (result.status == "Empty")
+        return "Describe a sound to begin.";
+    if (result.status == "NoMatch")
+        return "No preset matches all of these requirements.";
+    return result.tier + " matches. Select a preset to hear it.";
+}
+
+// "less delay" for the negated "delay-", "big room" for "big_room+".
+juce::String understoodTerms (const juce::StringArray& concepts)
+{
+    juce::StringArray terms;
+    for (const auto& key : concepts)
+        terms.add ((key.endsWith ("-") ? "less " : "") + key.dropLastCharacters (1).replaceCharacter ('_', ' '));
+    return "\nUnderstood: " + terms.joinIntoString (", ") + ".";
+}
+} // namespace
+
+FenwaEditor::FenwaEditor (FenwaProcessor& p)
+    : juce::AudioProcessorEditor (p), processorRef (p)
+{
+    setLookAndFeel (&look);
+    addAndMakeVisible (content);
+    content.setInterceptsMouseClicks (false, true);
+    setWantsKeyboardFocus (true);
+
+    artPending = fenwa::requestArtworkAsync();
+    if (! pickUpArtwork()) // at once when another editor keeps a set alive
+        artPending->whenReady ([safe = juce::Component::SafePointer<FenwaEditor> (this)] {
+            juce::MessageManager::callAsync ([safe] {
+                if (auto* editor = safe.getComponent(); editor != nullptr && ! editor->artLoaded && editor->pickUpArtwork())
+                    editor->repaint();
+            });
+        });
+    toneSearch = std::make_shared<fenwa::ToneSearch> (processorRef.presets);
+
+    descriptionEditor.setFont (fenwa::font (20.0f));
+    descriptionEditor.setTextToShowWhenEmpty ("Describe tone, playing style, and effects...", fenwa::muted);
+    // Escape leaves the Tone Prompt page even while typing; the box still sees its return key.
+    descriptionEditor.setEscapeAndReturnKeysConsumed (false);
+    descriptionEditor.onTextChange = [this] {
+        ++generation;
+        if (page == EditorPage::presets)
+        {
+            libraryQuery = descriptionEditor.getText();
+            filterLibrary();
+        }
+        else if (page == EditorPage::tonePrompt)
+        {
+            processorRef.promptText = descriptionEditor.getText();
+            invalidateSearch();
+        }
+    };
+    descriptionEditor.onReturnKey = [this] {
+        if (page == EditorPage::tonePrompt)
+            beginSearch();
+    };
+
+    presetList.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    presetList.setRowHeight (44);
+    presetList.setOutlineThickness (0);
+
+    statusLabel.setColour (juce::Label::textColourId, fenwa::muted);
+    statusLabel.setFont (fenwa::font (16.0f));
+
+    // The persistent widgets rebuild the page when clicked, so the rebuild waits until they return.
+    presetButton.onClick = [this] { later ([] (FenwaEditor& e) { e.togglePage (EditorPage::presets); }); };
+    loadButton.onClick = [this] { later ([] (FenwaEditor& e) { e.loadSelected(); }); };
+    findButton.onClick = [this] { beginSearch(); };
+
+    collectionBox.addItemList ({ "Installed", "Factory", "My Presets", "Favorites" }, 1);
+    collectionBox.onChange = [this] { invalidateSearch(); };
+    collectionBox.setSelectedId (1, juce::sendNotificationAsync);
+
+    descriptionEditor.setTooltip ("Up to 500 characters. Enter to search.");
+
+    for (juce::Component* persistent : std::initializer_list<juce::Component*> {
+             &descriptionEditor, &presetList, &statusLabel, &presetButton, &findButton, &loadButton,
+             &countLabel, &collectionBox })
+        content.addChildComponent (persistent);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (1600.0 / 900.0);
+    setResizeLimits (1120, 630, 2400, 1350);
+    setSize (1280, 720);
+    build();
+    startTimerHz (30);
+}
+
+FenwaEditor::~FenwaEditor()
+{
+    stopTimer();
+    if (searchThread.joinable())
+        searchThread.join();
+    tuner.reset();
+    commercePanel.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    advanced.reset();
+    presetList.setModel (nullptr);
+    while (! widgets.empty())
+        widgets.pop_back();
+    setLookAndFeel (nullptr);
+}
+
+void FenwaEditor::resized()
+{
+    content.setBounds (0, 0, 1600, 900);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float s = juce::jmin (w / 1600.0f, h / 900.0f);
+    content.setTransform (juce::AffineTransform::scale (s).translated ((w - 1600.0f * s) / 2.0f, (h - 900.0f * s) / 2.0f));
+}
+
+void FenwaEditor::later (std::function<void (FenwaEditor&)> fn)
+{
+    juce::Component::SafePointer<FenwaEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, fn = std::move (fn)] {
+        if (auto* editor = safe.getComponent())
+            fn (*editor);
+    });
+}
+
+void FenwaEditor::show (int newPage)
+{
+    if (isEnginePage (page))
+        lastEnginePage = page;
+    page = newPage;
+    ++generation;
+    build();
+    if (page == EditorPage::tonePrompt && ! resultsShown)
+        invalidateSearch();
+    repaint();
+}
+
+void FenwaEditor::togglePage (int target)
+{
+    show (page == target ? lastEnginePage : target);
+}
+
+// Keys reach the editor only after the focused widget's own key handling has returned, so a page
+// change here destroys no widget whose code is still running: unlike clicks, keys call show directly.
+bool FenwaEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isCommandDown())
+    {
+        const int code = key.getKeyCode();
+        if (code == 'K' || code == 'k')
+        {
+            show (EditorPage::tonePrompt);
+            return true;
+        }
+        if (code == 'T' || code == 't')
+        {
+            toggleTuner();
+            return true;
+        }
+    }
+
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    if (advanced != nullptr && advanced->isVisible())
+        advanced->setVisible (false);
+    else if (tuner != nullptr && tuner->isVisible())
+        tuner->setOpen (false);
+    else if (page == EditorPage::tonePrompt)
+    {
+        ++generation;
+        show (EditorPage::presets);
+    }
+    else if (page == EditorPage::presets || page == EditorPage::settings)
+        show (lastEnginePage);
+    else
+        return false; // the host may want Escape on an engine page
+    return true;
+}
+
+void FenwaEditor::timerCallback()
+{
+    if (! updateNotified && processorRef.commerce.updateAvailable())
+    {
+        updateNotified = processorRef.commerce.updateAvailable();
+        showCommerce();
+    }
+
+    if (! artLoaded && pickUpArtwork())
+        repaint();
+
+    const auto name = copyUnderLock (processorRef.libraryMutex, processorRef.presetName);
+    if (name != shownPresetName)
+    {
+        shownPresetName = name;
+        presetButton.setButtonText (shownPresetName);
+    }
+
+    if (const int variant = processorRef.ampVariant.load(); variant != shownAmpVariant)
+    {
+        shownAmpVariant = variant;
+        repaint();
+    }
+
+    const bool favourite = currentPresetIsFavorite();
+    for (auto& widget : widgets)
+        if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
+            if (button->getProperties()["icon"].toString() == "favorite")
+                button->setToggleState (favourite, juce::dontSendNotification);
+
+    takeSearchResult();
+
+    if (page == EditorPage::tonePrompt)
+    {
+        if (searchPending && juce::Time::getMillisecondCounterHiRes() >= searchDeadlineMs && ! searchFuture.valid())
+            beginSearch();
+        countLabel.setText (juce::String (descriptionEditor.getText().length()) + " / 500", juce::dontSendNotification);
+        findButton.setEnabled (descriptionEditor.getText().trim().isNotEmpty() || ! selectedChips.isEmpty());
+    }
+    else if (page == EditorPage::fx)
+    {
+        for (int pedal = 0; pedal < 4; ++pedal)
+        {
+            const float v = processorRef.value (fxEnableIndices[pedal]);
+            if (v != fxStates[pedal] || std::isnan (v))
+            {
+                fxStates[pedal] = v;
+                repaintCanvas (fxLedArea (pedal));
+            }
+        }
+    }
+    else if (page == EditorPage::input)
+        repaintCanvas (meterArea (740, 100));
+    else if (page == EditorPage::output)
+        repaintCanvas (meterArea (685, 83));
+}
+
+bool FenwaEditor::pickUpArtwork()
+{
+    if (artLoaded)
+        return true;
+    if (artRequest == nullptr && artPending != nullptr)
+        artRequest = artPending->ready();
+    if (artRequest == nullptr)
+        return false;
+    art = *artRequest;
+    artLoaded = true;
+    artPending.reset();
+    return true;
+}
+
+void FenwaEditor::loadArtworkNow()
+{
+    if (artLoaded)
+        return;
+    artRequest = artPending != nullptr ? artPending->wait() : fenwa::requestArtwork();
+    pickUpArtwork();
+}
+
+bool FenwaEditor::currentPresetIsFavorite() const
+{
+    const int index = processorRef.presetIndex.load();
+    if (index < 0 || index >= processorRef.presets.size())
+        return false;
+    return processorRef.favorites.contains (processorRef.presets[index]["id"].toString());
+}
+
+void FenwaEditor::takeSearchResult()
+{
+    if (! searchFuture.valid() || searchFuture.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+        return;
+    auto result = searchFuture.get();
+    findButton.setButtonText ("Find Presets");
+    if (generation == runningGeneration && page == EditorPage::tonePrompt)
+        acceptSearchResult (std::move (result));
+}
+
+void FenwaEditor::acceptSearchResult (fenwa::SearchResult result)
+{
+    searchResult = std::move (result);
+    resultsShown = true;
+    visibleResults = 5;
+    updateSearchRows();
+
+    auto status = searchStatus (searchResult);
+    if (! searchResult.intent.concepts.isEmpty() && searchResult.status != "Clarification")
+        status += understoodTerms (searchResult.intent.concepts);
+    statusLabel.setText (status, juce::dontSendNotification);
+    repaint();
+}
+
+void FenwaEditor::repaintCanvas (juce::Rectangle<int> canvasArea)
+{
+    content.repaint (canvasArea);
+}
+
+void FenwaEditor::toggleTuner()
+{
+    if (tuner == nullptr)
+    {
+        tuner = std::make_unique<TunerPanel> (processorRef);
+        content.addChildComponent (*tuner);
+        tuner->setBounds (950, 430, 440, 376);
+        tuner->setOpen (false);
+    }
+    tuner->setOpen (! tuner->isVisible());
+}
+
+void FenwaEditor::showCommerce()
+{
+    if (commercePanel == nullptr)
+    {
+        commercePanel = std::make_unique<fenwa::commerce::CommercePanel> (processorRef.commerce);
+        content.addChildComponent (*commercePanel);
+        commercePanel->setBounds (480, 145, 640, 600);
+        commercePanel->sendLookAndFeelChange();
+    }
+    commercePanel->setVisible (true);
+    commercePanel->toFront (true);
+}
+
+void FenwaEditor::drawArt (juce::Graphics& g, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination)
+{
+    if (artNumber < 0 || artNumber >= fenwa::artworkSlots || ! art[(size_t) artNumber].isValid())
+        return;
+    g.drawImage (art[(size_t) artNumber], (int) destination.getX(), (int) destination.getY(),
+                 (int) destination.getWidth(), (int) destination.getHeight(),
+                 source.getX(), source.getY(), source.getWidth(), source.getHeight(), false);
+}
+
+// Changes the processor it runs on (preset, bypass, Tone Prompt text, amp finish): run it on a
+// processor of its own, as fenwa-screenshots does.
+void FenwaEditor::exportScreenshots (const juce::File& folder)
+{
+    folder.createDirectory();
+    loadArtworkNow();
+
+    setSize (1600, 900);
+    processorRef.loadPreset (0);
+    processorRef.setValue (fenwa::param::globalBypass, 0.0f);
+    processorRef.promptText.clear();
+
+    const auto snapshot = [this, &folder] (const juce::String& stem) {
+        writePng (createComponentSnapshot (getLocalBounds()), folder.getChildFile (stem + ".png"));
+    };
+
+    static const char* const stems[] { "input", "amp-1", "cab", "fx", "mod", "output", "presets", "settings", "tone-prompt" };
+    for (int p = EditorPage::input; p <= EditorPage::tonePrompt; ++p)
+    {
+        show (p);
+        presetButton.setButtonText (copyUnderLock (processorRef.libraryMutex, processorRef.presetName));
+        snapshot (stems[p]);
+        for (const int width : { 1120, 1280 })
+        {
+            setSize (width, width * 9 / 16);
+            snapshot (juce::String (stems[p]) + "-" + juce::String (width));
+        }
+        setSize (1600, 900);
+    }
+
+    const juce::String description ("topao cist bez delaya");
+    descriptionEditor.setText (description, false);
+    countLabel.setText (juce::String (description.length()) + " / 500", juce::dontSendNotification);
+    searchResult = toneSearch->search (description, "Installed", {}, {}, {});
+    resultsShown = true;
+    visibleResults = 5;
+    updateSearchRows();
+    statusLabel.setText (searchResult.tier + " matches. Select a preset, then Load.", juce::dontSendNotification);
+    snapshot ("tone-prompt-results");
+
+    show (EditorPage::amp);
+    for (const int variant : { 1, 2 })
+    {
+        processorRef.setValue (fenwa::param::visualAmpVariant, (float) variant);
+        snapshot ("amp-" + juce::String (variant + 1));
+    }
+
+    toggleTuner();
+    snapshot ("tuner");
+    tuner->setOpen (false);
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "editor/Artwork.h"
+#include "editor/FenwaLook.h"
+#include "search/ToneSearch.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class FenwaProcessor;
+class TunerPanel;
+namespace fenwa::commerce
+{
+class CommercePanel;
+}
+
+// The pages of the editor, in tab order; 0 to 5 are the engine pages.
+enum EditorPage
+{
+    input = 0,
+    amp = 1,
+    cab = 2,
+    fx = 3,
+    mod = 4,
+    output = 5,
+    presets = 6,
+    settings = 7,
+    tonePrompt = 8
+};
+
+// The plug-in's editor: a fixed 1600 x 900 design canvas scaled into a resizable 16:9 window. Each
+// page is built from scratch on every page change; all sound state lives in the processor, so the
+// editor may be destroyed and made again at any time.
+class FenwaEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::ListBoxModel
+{
+public:
+    explicit FenwaEditor (FenwaProcessor& processor);
+    ~FenwaEditor() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Shell (FenwaEditor.cpp)
+    void show (int newPage);
+    // The toggles' page change: target, or the last engine page when target is already shown.
+    void togglePage (int target);
+    // The current preset (presetIndex within presets) has its "id" among the favourites.
+    bool currentPresetIsFavorite() const;
+    void toggleTuner();
+    void showCommerce();
+    void drawArt (juce::Graphics&, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination);
+    void exportScreenshots (const juce::File& folder);
+    // Runs fn on the message thread after the current callback has returned, unless the editor is
+    // gone by then. Page changes and rebuilds requested from a widget's callback go through it,
+    // because they destroy the widget whose callback is running.
+    void later (std::function<void (FenwaEditor&)> fn);
+
+    // Pages (EditorPages.cpp)
+    void build();
+
+    // Library browser (PresetBrowser.cpp)
+    void filterLibrary();
+    void loadSelected();
+    void createPlaylist();
+
+    // Tone Prompt (TonePrompt.cpp)
+    void invalidateSearch();
+    void beginSearch();
+    void updateSearchRows();
+
+private:
+    void timerCallback() override;
+
+    // List model (PresetBrowser.cpp)
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int lastRowSelected) override;
+
+    // Page factories (EditorPages.cpp)
+    void addButton (juce::String text, juce::Rectangle<int> bounds, std::function<void()> onClick, bool on);
+    void addLabel (juce::String text, juce::Rectangle<int> bounds, float fontSize);
+    void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
+
+    // Shell helpers (FenwaEditor.cpp)
+    // Copies the shared artwork into art once its decode has finished; true when art is loaded.
+    bool pickUpArtwork();
+    // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
+    void takeSearchResult();
+    void acceptSearchResult (fenwa::SearchResult result);
+    // Repaints an area given in canvas units.
+    void repaintCanvas (juce::Rectangle<int> canvasArea);
+    // The decode that art waits for, until pickUpArtwork has taken its set.
+    std::shared_ptr<fenwa::ArtworkRequest> artPending;
+
+public:
+    // Opening never waits for the artwork: artRequest stays empty until its background decode is
+    // done and the timer then copies it into art. This waits for the set and copies it at once
+    // (screenshots, tests, benchmarks).
+    void loadArtworkNow();
+
+private:
+
+    // Page helpers (EditorPages.cpp)
+    template <typename Table> void addEntries (const Table& table);
+    void addHeaderAndFooter();
+    void addInputPage();
+    void addAmpPage();
+    void addCabPage();
+    void addFxPage();
+    void addModPage();
+    void addOutputPage();
+    void addLibrarySidebar();
+    void addPresetsPage();
+    void addTonePromptPage();
+    void addSettingsPage();
+    juce::Component* lastWidget() const;
+
+    // Header and footer actions (EditorActions.cpp)
+public:
+    void previousPreset();
+    void nextPreset();
+    void toggleFavourite();
+    void toggleMetronome();
+    void tapTempo (double nowMs);
+    void stepParameter (int index, int step);
+    void chooseFxSection (int section);
+    void setWindowScale (float scale);
+    void toggleAdvanced();
+
+private:
+    // Painting helpers (EditorPainting.cpp)
+    void paintPageArt (juce::Graphics&);
+    void paintModDecoration (juce::Graphics&);
+    void paintLibraryBackdrop (juce::Graphics&);
+    void paintCabCards (juce::Graphics&);
+    void paintPedalLeds (juce::Graphics&);
+    void paintSettingsCards (juce::Graphics&);
+    void paintLowerPanel (juce::Graphics&);
+    void paintHeaderAndFooter (juce::Graphics&);
+    void paintMeters (juce::Graphics&);
+    void paintLibraryDetail (juce::Graphics&);
+
+public:
+    // The parts of the canvas that change on their own at the timer's pace (level meters, pedal
+    // LEDs), in canvas units; empty on pages without them. The timer repaints just these, so the
+    // scaled artwork around them is not drawn again 30 times a second.
+    juce::RectangleList<int> liveAreas() const;
+    void repaintMeters();    // input and output pages: the two level meters
+    void repaintPedalLeds(); // FX page: the four LEDs
+
+private:
+    // Library browser helpers (PresetBrowser.cpp)
+
+    // Tone Prompt helpers (TonePrompt.cpp)
+
+public:
+    FenwaProcessor& processorRef;
+    FenwaLook look;
+    juce::Component content;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    std::vector<std::unique_ptr<juce::Component>> widgets;
+    fenwa::ArtworkSet art;
+    std::shared_ptr<const fenwa::ArtworkSet> artRequest;
+    bool artLoaded = false;
+    std::shared_ptr<fenwa::ToneSearch> toneSearch;
+    std::future<fenwa::SearchResult> searchFuture;
+    std::thread searchThread;
+    fenwa::SearchResult searchResult;
+    juce::TextEditor descriptionEditor { "Tone description" };
+    juce::ListBox presetList { "Presets", this };
+    juce::Label statusLabel;
+    juce::TextButton presetButton;
+    juce::TextButton findButton { "Find Presets" };
+    juce::TextButton loadButton { "Load Preset" };
+    juce::Label countLabel { "Description character count" };
+    juce::ComboBox collectionBox { "Search collection" };
+    juce::StringArray selectedChips;
+    juce::String libraryQuery;
+    bool resultsShown = false;
+    bool searchPending = false;
+    double searchDeadlineMs = 0.0;
+    std::vector<int> rows;
+    int selectedRow = -1;
+    int page = EditorPage::amp;
+    int fxSection = 1;
+    int lastEnginePage = EditorPage::amp;
+    int visibleResults = 5;
+    juce::String categoryFilter { "All" };
+    juce::String libraryView { "Presets" };
+    std::uint64_t generation = 0;
+    std::uint64_t runningGeneration = 0;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<TunerPanel> tuner;
+    std::unique_ptr<juce::Component> advanced;
+    std::unique_ptr<fenwa::commerce::CommercePanel> commercePanel;
+    bool updateNotified = false;
+    double tapIntervals[4] {};
+    double lastTapMs = -1.0;
+    int tapWriteIndex = 0;
+    int tapCount = 0;
+    juce::String shownPresetName;
+    int shownAmpVariant = -1;
+    float fxStates[4] { -1.0f, -1.0f, -1.0f, -1.0f };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FenwaEditor)
+};
