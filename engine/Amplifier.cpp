@@ -1,5 +1,6 @@
 #include "engine/Amplifier.h"
 #include "engine/PairMath.h"
+#include "engine/Resting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,10 @@ Float2 antialiasedTanh (Double2 x, Double2& previous, Double2& previousIntegral)
     previousIntegral = integral;
     return narrow (o);
 }
+
+// The shaper memory at rest: the bias and the antiderivative there.
+const double restingIntegral[2] = { pairmath::tanhIntegral (splat (voicingBias[0]))[0],
+                                    pairmath::tanhIntegral (splat (voicingBias[1]))[0] };
 
 float onePole (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
 } // namespace
@@ -74,6 +79,26 @@ void Amplifier::clearInstance (Instance& instance)
         instance.adaaInput[v] = splat (voicingBias[v]);
         instance.adaaIntegral[v] = pairmath::tanhIntegral (splat (voicingBias[v]));
     }
+    instance.quiet = false;
+}
+
+bool Amplifier::atRest (const Instance& instance, int n) const noexcept
+{
+    // Silence in puts each shaper at its bias, where it gives exactly zero; then zero filter
+    // states and sag envelopes stay zero, and so does everything after them.
+    for (int v = 0; v < 2; ++v)
+    {
+        if (instance.sagEnv[v] != 0.0f)
+            return false;
+        for (int ch = 0; ch < 2; ++ch)
+            if (instance.adaaInput[v][ch] != voicingBias[v] || instance.adaaIntegral[v][ch] != restingIntegral[v])
+                return false;
+        for (const auto& f : instance.filters[v])
+            if (! f.settledAtZero())
+                return false;
+    }
+    const float* const io[2] = { instance.io[0], instance.io[1] };
+    return allZero (io[0], io[1], n) && instance.oversampler.settledAtZero (io, n);
 }
 
 void Amplifier::reset()
@@ -156,7 +181,16 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
             warmUp (instance, gains);
             primed[k] = true;
         }
+        // An instance at rest stays at rest through silence: its output is silence.
+        const bool silentIn = allZero (gated[0], gated[1], n);
+        if (instance.quiet && silentIn)
+        {
+            for (auto& channel : instance.io)
+                std::fill (channel, channel + n, 0.0f);
+            continue;
+        }
         run (instance, gated, n, gains);
+        instance.quiet = p.mayRest && silentIn && atRest (instance, n);
     }
 
     for (int i = 0; i < n; ++i)

@@ -49,6 +49,7 @@ public:
     // Readings about the instances.
     float weight (int k) const noexcept { return weights[k]; }
     bool ranLastChunk (int k) const noexcept { return running[k]; }
+    bool restingOnSilence (int k) const noexcept { return instances[(size_t) k].quiet; }
     int factor (int k) const noexcept { return instances[(size_t) k].factor; }
     double latency (int k) const noexcept { return instances[(size_t) k].latency; }
     const StereoBiquad& filter (int k, int voicing, int index) const noexcept
@@ -68,6 +69,7 @@ private:
         float io[2][maxChunk] {};                     // [channel]: the chunk in, then the instance's output
         int factor = 1;
         double latency = 0.0;
+        bool quiet = false;  // every memory at rest after silence: silence in gives silence out
     };
 
     // What every running instance needs from the chunk's parameters.
@@ -81,6 +83,7 @@ private:
     };
 
     void clearInstance (Instance& instance);
+    bool atRest (const Instance& instance, int n) const noexcept;
     void designFilters (Instance& instance, const ChunkGains& gains);
     void warmUp (Instance& instance, const ChunkGains& gains);
     void run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains);

@@ -57,6 +57,7 @@ void Cabinet::prepare (double rate)
 void Cabinet::reset()
 {
     idle = false;
+    rest.clear();
     for (auto& f : cabFilters)
         f.clear();
     for (auto& f : micFilters)
@@ -112,8 +113,33 @@ void Cabinet::process (float* left, float* right, const ChunkParameters& p)
         reset();
     }
     const int n = p.numSamples;
+    if (allZero (left, right, n))
+    {
+        if (rest.active)
+        {
+            rest.pendingSamples += n;
+            return;
+        }
+    }
+    else if (rest.active)
+    {
+        for (auto& line : roomLine)
+            rest.catchUp (line);
+        rest.clear();
+    }
     for (int i = 0; i < n; ++i)
         process (left[i], right[i], (float) (i + 1) / (float) n, p);
+
+    bool settled = p.mayRest && rest.zeroRun > 0 && rest.covers (roomLine[0]) && rest.covers (roomLine[1]) && roomFilter.settledAtZero();
+    for (const auto& f : cabFilters)
+        settled = settled && f.settledAtZero();
+    for (const auto& f : micFilters)
+        settled = settled && f.settledAtZero();
+    if (settled)
+    {
+        rest.active = true;
+        rest.pendingSamples = 0;
+    }
 }
 
 void Cabinet::process (float& left, float& right, float t, const ChunkParameters& p)
@@ -125,18 +151,21 @@ void Cabinet::process (float& left, float& right, float t, const ChunkParameters
     const Double2 mic2 = micFilters[mic2Peak].process (micFilters[mic2LowPass].process (speaker));
 
     float mic[2], reflections[2];
+    std::uint32_t written = 0;
     for (int ch = 0; ch < 2; ++ch)
     {
         const float m1 = (float) mic1[ch], m2 = (float) mic2[ch];
         mic[ch] = m1 + (m2 - m1) * balance;
         auto& line = roomLine[ch];
         line.write (mic[ch]);
+        written |= magnitudeBits (mic[ch]);
         float sum = 0.0f;
         for (int k = 0; k < numTaps; ++k)
             sum += tapGain[k] * roomTaps[ch][k].read (line);
         reflections[ch] = sum;
     }
 
+    rest.noteWrites (written);
     const Double2 room = roomFilter.process (pairOf (reflections[0], reflections[1]));
     const Double2 wet = cabFilters[highCut].process (cabFilters[lowCut].process (
         pairOf (mic[0] + (float) room[0] * roomWet, mic[1] + (float) room[1] * roomWet)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
@@ -37,8 +38,9 @@ public:
     // is and is not computed at all; it starts again from silence.
     void process (float* left, float* right, const ChunkParameters& p);
 
-    // Whether the last chunk left the cabinet out.
+    // Whether the last chunk left the cabinet out, or silence passed it without computing.
     bool skipped() const noexcept { return idle; }
+    bool resting() const noexcept { return rest.active; }
 
     // Where the room reflections of this chunk are read, in samples.
     double tapDelay (int channel, int tap) const noexcept { return tapDelays[channel][tap]; }
@@ -59,5 +61,6 @@ private:
     float roomWet = 0.0f;
     float levelLast = 1.0f, levelNew = 1.0f;
     bool idle = false;
+    Resting rest;  // the room lines and filters hold only zeros: silence passes as it is
 };
 } // namespace fenwa

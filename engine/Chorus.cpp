@@ -24,6 +24,7 @@ void Chorus::reset()
     }
     oscillator.reset();
     idle = false;
+    rest.clear();
 }
 
 void Chorus::process (float* left, float* right, const ChunkParameters& p) noexcept
@@ -43,14 +44,37 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
             lowCut[ch].clear();
             highCut[ch].clear();
         }
+        rest.clear();
         idle = false;
+    }
+    if (allZero (left, right, n))
+    {
+        if (rest.active)
+        {
+            rest.pendingSamples += n;
+            oscillator.skip (n);
+            return;
+        }
+    }
+    else if (rest.active)
+    {
+        for (auto& l : line)
+            rest.catchUp (l);
+        rest.clear();
     }
     for (int i = 0; i < n; ++i)
     {
         const float t = (float) (i + 1) / (float) n;
+        rest.noteWrites (magnitudeBits (left[i]) | magnitudeBits (right[i]));
         left[i] = process (0, left[i], t, p);
         right[i] = process (1, right[i], t, p);
         oscillator.advance();
+    }
+    if (p.mayRest && rest.zeroRun > 0 && rest.covers (line[0]) && rest.covers (line[1]) && lowCut[0].settledAtZero()
+        && lowCut[1].settledAtZero() && highCut[0].settledAtZero() && highCut[1].settledAtZero())
+    {
+        rest.active = true;
+        rest.pendingSamples = 0;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
 #include "engine/Oscillators.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 
@@ -30,8 +31,9 @@ public:
     // oscillator moves on; it starts again from silence.
     void process (float* left, float* right, const ChunkParameters& p) noexcept;
 
-    // Whether the last chunk left the chorus out.
+    // Whether the last chunk left the chorus out, or silence passed it without computing.
     bool skipped() const noexcept { return idle; }
+    bool resting() const noexcept { return rest.active; }
 
     double phase() const noexcept { return oscillator.phase; }
 
@@ -42,5 +44,6 @@ private:
     SineOscillator oscillator;
     double depthSeconds = 0.0;
     bool idle = false;
+    Resting rest;  // the lines and filters hold only zeros: silence passes as it is
 };
 } // namespace fenwa

@@ -18,6 +18,7 @@ struct ChunkParameters
     int numSamples = 0;
     double sampleRate = 48000.0;
     float bypass = 0.0f;                      // B: 1 at full bypass; delay and reverb feed scale by 1 - B
+    bool mayRest = true;                      // stages may skip work while silence stays silence
 
     // A chunk whose parameters hold still (no ramp): what stage tests and benchmarks drive.
     static ChunkParameters steady (const float* values, const float* gains, const ParameterSnapshot& target,

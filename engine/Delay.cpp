@@ -120,7 +120,7 @@ void Delay::process (float* left, float* right, const ChunkParameters& p) noexce
 
     // Once every slot a read can reach holds a zero and the filters have settled (the echoes
     // died away and nothing more came in), the delay rests.
-    if (rest.zeroRun > 0 && readsOnlyZeros (0))
+    if (p.mayRest && rest.zeroRun > 0 && readsOnlyZeros (0))
     {
         bool settled = true;
         for (int ch = 0; ch < 2; ++ch)

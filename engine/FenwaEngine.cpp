@@ -113,6 +113,7 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     p.numSamples = n;
     p.sampleRate = sampleRate;
     p.bypass = forceBypass ? 1.0f : smoothed[param::globalBypass];
+    p.mayRest = restOnSilence;
 
     // Full bypass empties the delay and reverb memories once; they re-arm when it is left.
     if (p.bypass > 0.9999f && ! bypassFlushed)

@@ -77,6 +77,10 @@ public:
     float rawAligned[2][maxChunk] {};
     float bypassAligned[2][maxChunk] {};
 
+    // Stages skip their work while they only hold zeros and zeros come in; off only to compare
+    // against the full computation.
+    bool restOnSilence = true;
+
     // Delay and reverb memories were emptied during the current full bypass.
     bool bypassFlushed = false;
 

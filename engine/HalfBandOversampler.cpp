@@ -97,7 +97,8 @@ void HalfBandOversampler::prepare (int count, int maxBlock)
         {
             stage.upInput[ch].prepare (stage.upHalf, inputBlock);
             stage.downEven[ch].prepare (stage.downHalf, inputBlock);
-            stage.downOdd[ch].prepare (stage.downHalf / 2 + 1, inputBlock);
+            // One sample more than the sums use, so that settledAtZero sees every input of the last output.
+            stage.downOdd[ch].prepare (stage.downHalf / 2 + 2, inputBlock);
         }
         const auto stageLatency = static_cast<float> (up->getFilterOrder() + down->getFilterOrder()) * 0.5f;
         uncompensated += stageLatency / static_cast<float> (2 << s);
@@ -173,7 +174,7 @@ void HalfBandOversampler::downsample (Stage& stage, History& even, History& odd,
     }
     const int half = stage.downHalf;
     const float* window = even.data.data();
-    const float* delayedOdd = odd.data.data();
+    const float* delayedOdd = odd.data.data() + 1;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -185,6 +186,34 @@ void HalfBandOversampler::downsample (Stage& stage, History& even, History& odd,
         out[i] = pairSum (window + i, half, stage.down) + delayedOdd[i] * stage.downCentre;
     even.keepTail (n);
     odd.keepTail (n);
+}
+
+bool HalfBandOversampler::History::holdsOnlyZeros() const noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < past; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, data.data() + i, sizeof b);
+        bits |= b & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+
+bool HalfBandOversampler::settledAtZero (const float* const* lastOutput, int n) const noexcept
+{
+    // Zeros in every history make the filters' next outputs zero. The output's integer-latency
+    // delay is an all-pass whose memory is its last output and its last few inputs: with the
+    // last output zero and the newest input (the first stage's last output, all of whose inputs
+    // are in the histories) zero, every one of its inputs before was zero too.
+    for (const auto& stage : stages)
+        for (int ch = 0; ch < numChannels; ++ch)
+            if (! stage.upInput[ch].holdsOnlyZeros() || ! stage.downEven[ch].holdsOnlyZeros() || ! stage.downOdd[ch].holdsOnlyZeros())
+                return false;
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (n > 0 && lastOutput[ch][n - 1] != 0.0f)
+            return false;
+    return true;
 }
 
 void HalfBandOversampler::processUp (const float* const* input, int n) noexcept

@@ -34,6 +34,10 @@ public:
     // Brings the processed oversampled block of the last processUp back to n base-rate samples.
     void processDown (float* const* output, int n) noexcept;
 
+    // After a processDown that wrote `lastOutput` (n samples): whether zeros in would give zeros
+    // out from now on, every memory holding only zeros.
+    bool settledAtZero (const float* const* lastOutput, int n) const noexcept;
+
 private:
     // Input history followed by the block, so every filter window is contiguous.
     struct History
@@ -44,6 +48,7 @@ private:
         float* block() noexcept { return data.data() + past; }
         void clear() noexcept;
         void keepTail (int n) noexcept;  // after a block of n: its last `past` samples become the history
+        bool holdsOnlyZeros() const noexcept;
     };
 
     struct Stage

@@ -1,5 +1,7 @@
 #include "engine/InputStage.h"
 
+#include "engine/Resting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,24 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
     const float release = onePole (p.value (param::gateRelease) * 0.001, sampleRate);
     const int holdSamples = (int) (sampleRate * 0.001 * p.value (param::gateHold));
     const float range = p.value (param::gateRange);
+
+    // Silence into settled filters and a gate closed at its resting gain leaves everything as it
+    // is: the chunk is silence out, and nothing need be computed.
+    if (p.mayRest && allZero (left, right, n) && envelope == 0.0f && hold == 0 && ! open && filters[impedanceLowPass].settledAtZero()
+        && filters[impedancePeak].settledAtZero() && filters[lowCut].settledAtZero())
+    {
+        const float levelDb = 20.0f * std::log10 (1.0e-9f);
+        const float targetDb = -range * std::min (1.0f, (threshold - levelDb) / 6.0f);
+        const float e2 = targetDb > gainDb ? attack : release;
+        if (levelDb < threshold && gainDb * e2 + targetDb * (1.0f - e2) == gainDb)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                std::fill (gated[ch], gated[ch] + n, 0.0f);
+            std::copy (left, left + n, rawIn[0]);
+            std::copy (right, right + n, rawIn[1]);
+            return 0.0f;
+        }
+    }
 
     auto& lowPass = filters[impedanceLowPass];
     auto& peakFilter = filters[impedancePeak];

@@ -1,6 +1,7 @@
 #include "engine/Modulation.h"
 
 #include "engine/Oscillators.h"
+#include "engine/Resting.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ void Modulation::setup (const ChunkParameters& p)
 void Modulation::process (float* left, float* right, const ChunkParameters& p) noexcept
 {
     const int n = p.numSamples;
-    if (p.zeroThroughout (param::modEnabled) || p.zeroThroughout (param::modBlend))
+    if (p.zeroThroughout (param::modEnabled) || p.zeroThroughout (param::modBlend) || (p.mayRest && allZero (left, right, n)))
     {
         tremolo.skip (n);
         motion.skip (n);

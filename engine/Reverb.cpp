@@ -363,7 +363,7 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     // Once every memory holds only zeros (the tail died away after the feed stopped or fell
     // silent), the network rests.
     rest.noteWrites (written);
-    if (rest.zeroRun > 0 && skipWhileSilent && memoriesHoldOnlyZeros())
+    if (rest.zeroRun > 0 && skipWhileSilent && p.mayRest && memoriesHoldOnlyZeros())
         startResting();
 }
 } // namespace fenwa

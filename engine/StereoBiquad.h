@@ -76,5 +76,8 @@ struct StereoBiquad
     }
 
     void clear() noexcept { z1 = Double2 {}; z2 = Double2 {}; }
+
+    // No memory of past input on either channel: zeros in give exactly zeros out.
+    bool settledAtZero() const noexcept { return z1[0] == 0.0 && z1[1] == 0.0 && z2[0] == 0.0 && z2[1] == 0.0; }
 };
 } // namespace fenwa

@@ -3,6 +3,7 @@
 // is silent changes no sample.
 #include "engine/FenwaEngine.h"
 #include "tests/engine2/Signals.h"
+#include "tools/levels/PresetLevels.h"
 #include "tests/engine2/StageRig.h"
 
 #include <gtest/gtest.h>
@@ -137,5 +138,52 @@ TEST (SkippedStages, ARestingDelaySoundsExactlyLikeTheFullComputation)
             }
         }
         EXPECT_TRUE (rested) << "feedback " << feedback;
+    }
+}
+
+TEST (SkippedStages, RestingOnSilenceChangesNoSample)
+{
+    // Silence from the start (every stage rests at once), the phrase, a pause, the phrase again:
+    // the engine that rests gives the samples of the one that computes everything.
+    const juce::ScopedNoDenormals noDenormals;
+    const auto phrase = fenwa::levels::guitarPhrase();
+    struct Case { bool tails; int oversampling; };
+    for (const auto c : { Case { true, 1 }, Case { false, 0 } })
+    {
+        auto resting = std::make_unique<FenwaEngine>(), full = std::make_unique<FenwaEngine>();
+        full->restOnSilence = false;
+        resting->prepare (48000.0);
+        full->prepare (48000.0);
+        auto params = defaults();
+        params[param::chorusEnabled] = 1.0f;
+        params[param::modTremDepth] = 50.0f;
+        params[param::delayEnabled] = c.tails ? 1.0f : 0.0f;
+        params[param::reverbEnabled] = c.tails ? 1.0f : 0.0f;
+        params[param::modShimmer] = c.tails ? 50.0f : 0.0f;
+        params[param::outputDither] = 1.0f;
+        params[param::engineOversampling] = (float) c.oversampling;
+
+        const int second = 48000;
+        std::vector<float> input ((size_t) (5 * second), 0.0f);
+        std::copy (phrase.begin(), phrase.begin() + second / 2, input.begin() + second / 2);
+        std::copy (phrase.begin(), phrase.begin() + second / 2, input.begin() + 4 * second);
+        bool ampRested = false, cabinetRested = false, chorusRested = false;
+        for (size_t offset = 0; offset < input.size(); offset += 128)
+        {
+            float l1[128], r1[128], l2[128], r2[128];
+            for (size_t i = 0; i < 128; ++i)
+                l1[i] = r1[i] = l2[i] = r2[i] = input[offset + i];
+            resting->process (l1, r1, 128, params, false);
+            full->process (l2, r2, 128, params, false);
+            for (size_t i = 0; i < 128; ++i)
+                ASSERT_TRUE (sameBits (l1[i], l2[i]) && sameBits (r1[i], r2[i]))
+                    << "tails " << c.tails << ", at sample " << offset + i << ": " << l1[i] << " vs " << l2[i];
+            ampRested = ampRested || resting->amplifier.restingOnSilence (c.oversampling);
+            cabinetRested = cabinetRested || resting->cabinet.resting();
+            chorusRested = chorusRested || resting->chorus.resting();
+        }
+        EXPECT_TRUE (ampRested);
+        EXPECT_TRUE (cabinetRested);
+        EXPECT_TRUE (chorusRested);
     }
 }
