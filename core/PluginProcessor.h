@@ -114,7 +114,8 @@ private:
     };
     LastFiniteValue lastFinite[fenwa::parameterCount];
 
-    float workLeft[512] {}, workRight[512] {}, incomingLeft[512] {}, incomingRight[512] {};
+    float workLeft[fenwa::FenwaEngine::maxChunk] {}, workRight[fenwa::FenwaEngine::maxChunk] {};
+    float incomingLeft[fenwa::FenwaEngine::maxChunk] {}, incomingRight[fenwa::FenwaEngine::maxChunk] {};
     fenwa::FenwaEngine engineB;
     fenwa::ParameterSnapshot pendingParams {}, lastBlockParams {}, fadeFromParams {}, fadeToParams {};
     std::uint64_t capturedGeneration = 0;

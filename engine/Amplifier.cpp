@@ -37,7 +37,6 @@ Float2 antialiasedTanh (Double2 x, Double2& previous, Double2& previousIntegral)
 const double restingIntegral[2] = { pairmath::tanhIntegral (splat (voicingBias[0]))[0],
                                     pairmath::tanhIntegral (splat (voicingBias[1]))[0] };
 
-float onePole (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
 } // namespace
 
 void Amplifier::prepare (double rate)
@@ -143,7 +142,7 @@ void Amplifier::designFilters (Instance& instance, const ChunkGains& gains)
         driveFilters[index].copyCoefficients (cleanFilters[index]);
 }
 
-void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
+void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameters& p)
 {
     const int n = p.numSamples;
     selected = std::clamp (p.rawChoice (param::engineOversampling), 0, numInstances - 1);
@@ -216,7 +215,7 @@ void Amplifier::warmUp (Instance& instance, const ChunkGains& gains)
             instance.align[ch].write (instance.io[ch][i]);
 }
 
-void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains)
+void Amplifier::run (Instance& instance, const float (&gated)[2][maxChunk], int n, const ChunkGains& gains)
 {
     const float* const in[2] = { gated[0], gated[1] };
     float* const io[2] = { instance.io[0], instance.io[1] };
@@ -308,7 +307,7 @@ void Amplifier::runVoicing (Instance& instance, int voicing, const float* const*
 
     // Power-supply sag: the louder the stage, the softer and earlier the final clipping.
     const double rate = sampleRate * instance.factor;
-    const float sagRise = onePole (0.02, rate), sagFall = onePole (0.15, rate);
+    const float sagRise = onePoleCoefficient (0.02, rate), sagFall = onePoleCoefficient (0.15, rate);
     float sag = instance.sagEnv[voicing];
     for (int m = 0; m < count; ++m)
     {

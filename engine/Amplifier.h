@@ -17,7 +17,7 @@ class Amplifier
 {
 public:
     static constexpr int numInstances = 4;
-    static constexpr int maxChunk = 512;
+    static constexpr int maxChunk = chunkCapacity;
 
     // Filters of one voicing, in the order they are designed (see designFilters).
     enum FilterIndex { inputHighPass = 0, driveLowPass, dcBlock, bass, middle, treble, presence, topLowPass, outputHighPass, numFilters };
@@ -33,7 +33,7 @@ public:
     void startAt (int factorIndex);
 
     // Runs the instances that carry weight (or are selected) over the chunk's gated input.
-    void process (const float (&gated)[2][512], const ChunkParameters& p);
+    void process (const float (&gated)[2][maxChunk], const ChunkParameters& p);
 
     // Whether the last chunk left the amplifier out (switched off throughout): no instance ran,
     // and each one is primed again when it comes back.
@@ -86,7 +86,7 @@ private:
     bool atRest (const Instance& instance, int n) const noexcept;
     void designFilters (Instance& instance, const ChunkGains& gains);
     void warmUp (Instance& instance, const ChunkGains& gains);
-    void run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains);
+    void run (Instance& instance, const float (&gated)[2][maxChunk], int n, const ChunkGains& gains);
     void runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                      const ChunkGains& gains);
 

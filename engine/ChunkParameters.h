@@ -6,6 +6,10 @@
 
 namespace fenwa
 {
+// The most samples the engine processes at once (FenwaEngine::maxChunk); every chunk-sized
+// buffer of the engine and the processor is this long.
+constexpr int chunkCapacity = 512;
+
 // What every stage reads about the chunk being processed: the smoothed parameters before and
 // after this chunk's smoothing step, the raw target snapshot, and the bypass amount.
 struct ChunkParameters
@@ -52,4 +56,11 @@ struct ChunkParameters
 };
 
 inline float decibelsToGain (float dB) noexcept { return std::pow (10.0f, 0.05f * dB); }
+
+// Coefficient of a one-pole smoother with a time constant of `seconds` at `sampleRate`
+// (computed in double, used in single precision).
+inline float onePoleCoefficient (double seconds, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / (seconds * sampleRate));
+}
 } // namespace fenwa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChunkParameters.h"
+
 #include <cmath>
 
 namespace fenwa
@@ -14,8 +16,8 @@ struct Ducker
 
     void setup (double sampleRate, float depth) noexcept
     {
-        attack = (float) std::exp (-1.0 / (0.005 * sampleRate));
-        release = (float) std::exp (-1.0 / (0.15 * sampleRate));
+        attack = onePoleCoefficient (0.005, sampleRate);
+        release = onePoleCoefficient (0.15, sampleRate);
         depthDb = depth;
         fullGain = std::pow (10.0f, -0.05f * depth);
     }

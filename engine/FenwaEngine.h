@@ -18,14 +18,14 @@
 
 namespace fenwa
 {
-// The whole stereo signal chain. It runs in place on chunks of at most 512 samples, allocates
+// The whole stereo signal chain. It runs in place on chunks of at most maxChunk samples, allocates
 // nothing and takes no lock while processing, and always delays by maxLatency + lookahead
 // samples, bypassed or not. The frame smooths the parameters, keeps the latency-aligned dry
 // paths and the bypass; each stage is its own unit.
 class FenwaEngine
 {
 public:
-    static constexpr int maxChunk = 512;
+    static constexpr int maxChunk = chunkCapacity;
 
     FenwaEngine();
 

@@ -9,8 +9,6 @@ namespace fenwa
 {
 namespace
 {
-// One-pole coefficient for a time constant of `seconds`, rounded to float as it is used.
-float onePole (double seconds, double sampleRate) { return (float) std::exp (-1.0 / (seconds * sampleRate)); }
 
 // Far above any real signal, yet low enough that no gain, filter or oversampler in the chain can
 // overflow on it: a burst of huge input must not leave infinities in the engine's states.
@@ -46,7 +44,7 @@ void InputStage::design (const ChunkParameters& p)
 }
 
 float InputStage::process (const float* left, const float* right, const ChunkParameters& p,
-                           float (&rawIn)[2][512], float (&gated)[2][512])
+                           float (&rawIn)[2][chunkCapacity], float (&gated)[2][chunkCapacity])
 {
     design (p);
 
@@ -59,9 +57,9 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
     // Gate: the detector rises in 0.1 ms and falls in 10 ms; the gain moves at attack and release.
     const float threshold = p.value (param::gateThreshold);
     const float openLevel = threshold + 3.0f;
-    const float detectUp = onePole (0.0001, sampleRate), detectDown = onePole (0.01, sampleRate);
-    const float attack = onePole (p.value (param::gateAttack) * 0.001, sampleRate);
-    const float release = onePole (p.value (param::gateRelease) * 0.001, sampleRate);
+    const float detectUp = onePoleCoefficient (0.0001, sampleRate), detectDown = onePoleCoefficient (0.01, sampleRate);
+    const float attack = onePoleCoefficient (p.value (param::gateAttack) * 0.001, sampleRate);
+    const float release = onePoleCoefficient (p.value (param::gateRelease) * 0.001, sampleRate);
     const int holdSamples = (int) (sampleRate * 0.001 * p.value (param::gateHold));
     const float range = p.value (param::gateRange);
 

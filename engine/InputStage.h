@@ -18,7 +18,7 @@ public:
     // Fills rawIn with the sanitised input and gated with the conditioned, gated signal.
     // Returns the chunk's input peak.
     float process (const float* left, const float* right, const ChunkParameters& p,
-                   float (&rawIn)[2][512], float (&gated)[2][512]);
+                   float (&rawIn)[2][chunkCapacity], float (&gated)[2][chunkCapacity]);
 
     float gateGainDb() const noexcept { return gainDb; }
     bool gateIsOpen() const noexcept { return open; }

@@ -32,7 +32,7 @@ void OutputStage::reset()
 void OutputStage::setup (const ChunkParameters& p)
 {
     ceilingGain = decibelsToGain (p.value (param::outputCeiling));
-    release = (float) std::exp (-1.0 / (0.08 * sampleRate));
+    release = onePoleCoefficient (0.08, sampleRate);
     width = p.value (param::outputWidth) * 0.01f;
     sumToMono = p.rawSwitch (param::outputMono) || p.rawSwitch (param::outputRouting);
     invert = p.rawSwitch (param::outputPhase);
