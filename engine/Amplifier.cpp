@@ -79,6 +79,7 @@ void Amplifier::clearInstance (Instance& instance)
         instance.adaaIntegral[v] = pairmath::tanhIntegral (splat (voicingBias[v]));
     }
     instance.quiet = false;
+    instance.silentRun = 0;
 }
 
 bool Amplifier::atRest (const Instance& instance, int n) const noexcept
@@ -110,6 +111,7 @@ void Amplifier::reset()
 
 void Amplifier::startAt (int factorIndex)
 {
+    weightsSettled = false;
     selected = std::clamp (factorIndex, 0, numInstances - 1);
     for (int k = 0; k < numInstances; ++k)
     {
@@ -186,10 +188,12 @@ void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameter
         {
             for (auto& channel : instance.io)
                 std::fill (channel, channel + n, 0.0f);
+            instance.silentRun = std::min (instance.silentRun + n, 1 << 30);
             continue;
         }
         run (instance, gated, n, gains);
         instance.quiet = p.mayRest && silentIn && atRest (instance, n);
+        instance.silentRun = instance.quiet ? std::min (instance.silentRun + n, 1 << 30) : 0;
     }
 
     for (int i = 0; i < n; ++i)
@@ -330,6 +334,9 @@ void Amplifier::runVoicing (Instance& instance, int voicing, const float* const*
 
 void Amplifier::stepWeights (const ChunkParameters& p)
 {
+    // All the weight on the selected instance is where the steps leave it.
+    if (weights[selected] == 1.0f && weightsSettled)
+        return;
     // A change of factor crossfades over 100 ms; the weights always sum to 1.
     const float step = (float) (1.0 / (0.1 * p.sampleRate));
     float sum = 0.0f;
@@ -340,6 +347,32 @@ void Amplifier::stepWeights (const ChunkParameters& p)
     }
     for (auto& w : weights)
         w /= sum;
+    weightsSettled = true;
+    for (int k = 0; k < numInstances; ++k)
+        weightsSettled = weightsSettled && (k == selected ? weights[k] == 1.0f : weights[k] == 0.0f);
+}
+
+bool Amplifier::silentOutput (int n) const noexcept
+{
+    if (idle)
+        return true;
+    for (int k = 0; k < numInstances; ++k)
+        if (running[k])
+        {
+            const auto& instance = instances[(size_t) k];
+            // This chunk's output is silence, and so is everything its alignment lines hold.
+            if (instance.silentRun < n + std::max (instance.align[0].filled, instance.align[1].filled))
+                return false;
+        }
+    return true;
+}
+
+void Amplifier::skipSilentChunk (int n) noexcept
+{
+    for (int k = 0; k < numInstances; ++k)
+        if (running[k] && ! idle)
+            for (auto& line : instances[(size_t) k].align)
+                line.skipZeros (n);
 }
 
 float Amplifier::mix (int channel, int i, float dryAligned, float t, const ChunkParameters& p)

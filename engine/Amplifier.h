@@ -39,6 +39,13 @@ public:
     // and each one is primed again when it comes back.
     bool skipped() const noexcept { return idle; }
 
+    // Whether the section gives silence for this chunk (of n samples) when its dry input is
+    // silent: off, or every running instance at rest with only zeros in its alignment lines.
+    bool silentOutput (int n) const noexcept;
+
+    // Moves the alignment lines on by a silent chunk instead of calling mix.
+    void skipSilentChunk (int n) noexcept;
+
     // Per sample, before the channels: moves the instance weights towards the selected factor.
     void stepWeights (const ChunkParameters& p);
 
@@ -70,6 +77,7 @@ private:
         int factor = 1;
         double latency = 0.0;
         bool quiet = false;  // every memory at rest after silence: silence in gives silence out
+        int silentRun = 0;   // samples of silence it has given since it came to rest
     };
 
     // What every running instance needs from the chunk's parameters.
@@ -96,6 +104,7 @@ private:
     bool running[numInstances] {};
     int selected = 1;
     bool idle = false;
+    bool weightsSettled = false;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
 

@@ -1,5 +1,7 @@
 #include "engine/FenwaEngine.h"
 
+#include "engine/Resting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +67,7 @@ void FenwaEngine::reset()
     }
     initialised = false;
     bypassFlushed = false;
+    frontZeroRun = 0;
 }
 
 void FenwaEngine::process (float* left, float* right, int n, const ParameterSnapshot& target, bool forceBypass)
@@ -137,7 +140,25 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     // Each stage runs over the whole chunk before the next; every stage's state is its own, so
     // this gives what carrying one sample through the whole chain at a time would.
     const bool ampOut = amplifier.skipped();
-    for (int i = 0; i < n; ++i)
+    const bool frontSilent = allZero (rawIn[0], rawIn[1], n) && allZero (gated[0], gated[1], n);
+    if (frontSilent && restOnSilence && frontZeroRun >= bypassDry[0].filled && frontZeroRun >= ampDry[0].filled
+        && amplifier.silentOutput (n))
+    {
+        // Silence in, and only zeros in every dry line and in the amplifier: the chain's input
+        // is silence, and the lines move on as if zeros had been written.
+        for (int i = 0; i < n; ++i)
+            amplifier.stepWeights (p);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (Ring* line : { &mixDry[ch], &bypassDry[ch], &ampDry[ch] })
+                line->skipZeros (n);
+            std::fill (wet[ch], wet[ch] + n, 0.0f);
+            std::fill (rawAligned[ch], rawAligned[ch] + n, 0.0f);
+            std::fill (bypassAligned[ch], bypassAligned[ch] + n, 0.0f);
+        }
+        amplifier.skipSilentChunk (n);
+    }
+    else for (int i = 0; i < n; ++i)
     {
         const float t = (float) (i + 1) / (float) n;
         amplifier.stepWeights (p);
@@ -152,6 +173,8 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             wet[ch][i] = ampOut ? dryAmp : amplifier.mix (ch, i, dryAmp, t, p);
         }
     }
+
+    frontZeroRun = frontSilent ? std::min (frontZeroRun + n, 1 << 30) : 0;
 
     cabinet.process (wet[0], wet[1], p);
     chorus.process (wet[0], wet[1], p);

@@ -85,6 +85,7 @@ public:
     bool bypassFlushed = false;
 
 private:
+    int frontZeroRun = 0;  // samples of silence written into the dry lines
     float lastSmoothed[parameterCount] {};
     float lastGain[parameterCount] {};
     float currentGain[parameterCount] {};

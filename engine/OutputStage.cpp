@@ -6,6 +6,20 @@
 
 namespace fenwa
 {
+// Beyond 2^23 every float is whole already; NaN passes through as it would.
+float OutputStage::roundHalfAway (float v) noexcept
+{
+    if (! (std::fabs (v) < 8388608.0f))
+        return v;
+    float whole = (float) (int) v;  // towards zero
+    const float rest = v - whole;   // exact
+    if (rest >= 0.5f)
+        whole += 1.0f;
+    else if (rest <= -0.5f)
+        whole -= 1.0f;
+    return std::copysign (whole, v);
+}
+
 void OutputStage::prepare (double rate, int lookaheadSamples)
 {
     sampleRate = rate;
@@ -20,6 +34,7 @@ void OutputStage::prepare (double rate, int lookaheadSamples)
 
 void OutputStage::reset()
 {
+    rest.clear();
     for (auto& line : limiterDelay)
         line.clear();
     peakHead = peakCount = 0;
@@ -72,7 +87,7 @@ float OutputStage::dither (float y, std::uint32_t& seed, float lsb) noexcept
     const std::uint32_t u2 = step();
     const float r1 = (float) (u1 >> 8) * (1.0f / 16777216.0f);
     const float r2 = (float) (u2 >> 8) * (1.0f / 16777216.0f);
-    return std::round (y / lsb + r1 - r2) * lsb;
+    return roundHalfAway (y / lsb + r1 - r2) * lsb;
 }
 
 void OutputStage::process (float& left, float& right, float dryLeft, float dryRight, float t, const ChunkParameters& p) noexcept
@@ -98,6 +113,7 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
 
     limiterDelay[0].write (l);
     limiterDelay[1].write (r);
+    rest.noteWrites (magnitudeBits (l) | magnitudeBits (r));
     const float windowMax = slidingMaximum (std::max (std::fabs (l), std::fabs (r)));
 
     // Instant attack; the peak reaches the output lookahead samples after it entered the window,
@@ -113,17 +129,40 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
             y = std::clamp (y * limiterGain, -ceilingGain, ceilingGain);
         if (ditherOn)
             y = dither (y, ditherSeed[ch], lsb);
-        // The last of a decaying tail can fall below the normal range when the caller runs
-        // without flush-to-zero; it leaves as silence.
-        if (std::fabs (y) < std::numeric_limits<float>::min())
-            y = 0.0f;
-        *out[ch] = y;
+        *out[ch] = leaveNormalRange (y);
     }
+}
+
+bool OutputStage::silentWithin() const noexcept
+{
+    // The look-ahead lines hold only zeros, every peak in the window is zero and the gain has
+    // come to rest where a zero peak leaves it.
+    if (! (rest.covers (limiterDelay[0]) && rest.covers (limiterDelay[1])))
+        return false;
+    if (peakCount > 0 && peakWindow[peakHead].level != 0.0f)
+        return false;
+    const float target = std::min (1.0f, ceilingGain / 1.0e-9f);
+    const float next = target < limiterGain ? target : release * limiterGain + (1.0f - release) * target;
+    return next == limiterGain;
 }
 
 void OutputStage::process (float* left, float* right, const float* dryLeft, const float* dryRight, const ChunkParameters& p) noexcept
 {
     const int n = p.numSamples;
+    if (p.mayRest && rest.zeroRun > 0 && allZero (left, right, n) && allZero (dryLeft, dryRight, n) && silentWithin())
+    {
+        // Silence stays silence through mix, width, level and limiter; only the dither sounds.
+        for (auto& line : limiterDelay)
+            line.skipZeros (n);
+        sampleCounter += (std::uint64_t) n;
+        peakCount = 1;
+        peakWindow[peakHead] = Peak { sampleCounter - 1, 0.0f };
+        float* out[2] = { left, right };
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                out[ch][i] = ditherOn ? leaveNormalRange (dither (0.0f, ditherSeed[ch], lsb)) : 0.0f;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         process (left[i], right[i], dryLeft[i], dryRight[i], (float) (i + 1) / (float) n, p);
 }

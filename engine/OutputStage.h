@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace fenwa
@@ -31,6 +34,9 @@ public:
     void process (float* left, float* right, const float* dryLeft, const float* dryRight, const ChunkParameters& p) noexcept;
 
     float limiterReductionDb() const noexcept;
+
+    // roundf (halves away from zero) without the library call, exact for every float.
+    static float roundHalfAway (float v) noexcept;
     float gain() const noexcept { return limiterGain; }
     float ceiling() const noexcept { return ceilingGain; }
 
@@ -42,6 +48,11 @@ private:
     };
 
     float slidingMaximum (float peak) noexcept;
+    bool silentWithin() const noexcept;
+
+    // The last of a decaying tail can fall below the normal range when the caller runs without
+    // flush-to-zero; it leaves as silence.
+    static float leaveNormalRange (float y) noexcept { return std::fabs (y) < std::numeric_limits<float>::min() ? 0.0f : y; }
     static float dither (float y, std::uint32_t& seed, float lsb) noexcept;
 
     double sampleRate = 48000.0;
@@ -56,5 +67,6 @@ private:
 
     float ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
     bool sumToMono = false, invert = false, limiterOn = true, ditherOn = false;
+    Resting rest;  // counts the zeros written into the look-ahead lines
 };
 } // namespace fenwa

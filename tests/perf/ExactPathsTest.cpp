@@ -1,5 +1,6 @@
 // The engine's shortcuts must give exactly what the general computation gives.
 #include "engine/HalfBandOversampler.h"
+#include "engine/OutputStage.h"
 #include "engine/RingTap.h"
 #include "tests/engine2/Signals.h"
 
@@ -81,4 +82,18 @@ TEST (ExactPaths, HalfBandOversamplerGivesJuceOversamplingsSamplesAndLatency)
             offset += n;
         }
     }
+}
+
+TEST (ExactPaths, DitherRoundingIsRoundfForEveryKindOfFloat)
+{
+    std::vector<float> values { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
+                                8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 3.0e9f, -3.0e9f, 1.0e-40f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (const float x : test::noise (100000, 17, 40000.0f))
+        values.push_back (x);
+    for (int k = -70000; k <= 70000; ++k)
+        values.push_back ((float) k * 0.5f);
+    for (const float v : values)
+        ASSERT_TRUE (sameBits (OutputStage::roundHalfAway (v), std::round (v))) << v;
+    EXPECT_TRUE (std::isnan (OutputStage::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
 }
