@@ -90,7 +90,7 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
     findButton.onClick = [this] { beginSearch(); };
 
     collectionBox.addItemList ({ "Installed", "Factory", "My Presets", "Favorites" }, 1);
-    collectionBox.onChange = [this] { invalidateSearch(); };
+    collectionBox.onChange = [this] { collectionChanged(); };
     collectionBox.setSelectedId (1, juce::sendNotificationAsync);
 
     descriptionEditor.setTooltip ("Up to 500 characters. Enter to search.");
@@ -111,8 +111,7 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
 FenwaEditor::~FenwaEditor()
 {
     stopTimer();
-    if (searchThread.joinable())
-        searchThread.join();
+    retireSearch();
     tuner.reset();
     commercePanel.reset();
     juce::PopupMenu::dismissAllActiveMenus();
