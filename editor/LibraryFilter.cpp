@@ -14,7 +14,10 @@ std::string folded (const juce::String& text) { return ToneSearch::normalize (te
 
 bool playlistHolds (const juce::var& playlists, int playlist, const juce::var& id)
 {
-    const auto* ids = playlists[playlist][playlistIdsKey].getArray();
+    const auto* lists = playlists.getArray();
+    if (lists == nullptr || playlist < 0 || playlist >= lists->size())
+        return false; // var's operator[] does not check the index
+    const auto* ids = lists->getReference (playlist)[playlistIdsKey].getArray();
     return ids != nullptr && ids->contains (id);
 }
 } // namespace
