@@ -25,7 +25,7 @@ struct Rig
     explicit Rig (int page)
     {
         editor = std::make_unique<FenwaEditor> (processor);
-        editor->art = *editor->artRequest;
+        editor->art = *fenwa::requestArtwork();
         editor->artLoaded = true;
         editor->setSize (1280, 720);
         editor->show (page);

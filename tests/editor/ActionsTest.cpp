@@ -136,6 +136,8 @@ TEST (HeaderActions, FavouriteHeartTogglesTheCurrentPreset)
     ASSERT_TRUE (rig.click ("Favorite preset"));
     EXPECT_FALSE (rig.processor.favorites.contains (id));
     EXPECT_FALSE (rig.editor->currentPresetIsFavorite());
+    rig.show (EditorPage::amp);
+    EXPECT_FALSE (rig.button ("Favorite preset")->getToggleState());
 }
 
 TEST (HeaderActions, TabsAndTogglesChangeThePageAfterTheClick)

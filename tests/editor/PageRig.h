@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
 #include "editor/FenwaControl.h"
-#include "editor/FenwaEditor.h"
-#include "tests/TestSupport.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <memory>
 
@@ -24,7 +22,7 @@ struct PageRig
         settle();
     }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void settle() { pumpMessages (30); }
 
     void show (int page)
     {
@@ -58,7 +56,7 @@ struct PageRig
 
     juce::Image paint (int width, int height)
     {
-        editor->art = *editor->artRequest;
+        editor->art = *fenwa::requestArtwork();
         editor->artLoaded = true;
         editor->setSize (width, height);
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

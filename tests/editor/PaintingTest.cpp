@@ -174,3 +174,36 @@ TEST (EditorPainting, LibraryShowsTheSelectedPresetsDetailOrNothing)
     image = rig.paint (1600, 900);
     EXPECT_TRUE (near (at (image, 1180, 790), fenwa::canvasColour)) << "an empty view shows no card";
 }
+
+// Ink in a caption's rectangle: catches a text that is not drawn at all, as with a missing face.
+TEST (EditorPainting, CaptionsAndPaintedTextsLeaveInk)
+{
+    PageRig rig;
+    auto inkPixels = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).getPerceivedBrightness() < 0.55f ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        int page;
+        juce::Rectangle<int> area;
+        const char* what;
+    };
+    const Case cases[] = {
+        { EditorPage::settings, { 96, 132, 780, 52 }, "the Settings heading, a label" },
+        { EditorPage::input, { 1380, 610, 180, 30 }, "RAW INPUT, a label" },
+        { EditorPage::input, { 1448, 764, 54, 20 }, "the silent meter's -inf, painted" },
+        { EditorPage::presets, { 300, 438, 800, 44 }, "the empty view's headline, painted in the title face" },
+        { EditorPage::presets, { 340, 495, 720, 60 }, "the empty view's hint" },
+    };
+    for (const auto& c : cases)
+    {
+        rig.show (c.page);
+        rig.editor->rows.clear();
+        rig.processor.inputPeakR = 0.0f;
+        EXPECT_GT (inkPixels (rig.paint (1600, 900), c.area), 15) << c.what;
+    }
+}
