@@ -1,7 +1,9 @@
 // The header and footer handlers: what each does to the editor and to the processor. Clicks are
 // delivered as messages, the way a user's click arrives, so a handler that tore down its own button
 // while running would show up here.
+#include "editor/CommercePanel.h"
 #include "editor/TapTempo.h"
+#include "editor/TunerPanel.h"
 #include "tests/editor/PageRig.h"
 
 #include <gtest/gtest.h>
@@ -306,4 +308,22 @@ TEST (AdvancedPanel, OpensHidesAndReopensFresh)
 
     rig.show (EditorPage::cab);
     EXPECT_EQ (e.advanced, nullptr) << "a rebuild closes the panel";
+}
+
+TEST (HeaderActions, TunerAndUpdatesButtonsOpenTheirPanels)
+{
+    PageRig rig;
+    ASSERT_TRUE (rig.click ("Tuner"));
+    ASSERT_NE (rig.editor->tuner, nullptr);
+    EXPECT_TRUE (rig.editor->tuner->isVisible());
+    rig.show (EditorPage::mod);
+    EXPECT_TRUE (rig.editor->tuner->isVisible()) << "a rebuild keeps the card open";
+    EXPECT_EQ (rig.editor->content.getChildren().getLast(), rig.editor->tuner.get()) << "and in front of the new widgets";
+    ASSERT_TRUE (rig.click ("Tuner"));
+    EXPECT_FALSE (rig.editor->tuner->isVisible());
+
+    rig.show (EditorPage::settings);
+    ASSERT_TRUE (rig.click ("Check for Updates"));
+    ASSERT_NE (rig.editor->commercePanel, nullptr);
+    EXPECT_TRUE (rig.editor->commercePanel->isVisible());
 }
