@@ -287,6 +287,14 @@ bool FenwaEditor::pickUpArtwork()
     return true;
 }
 
+void FenwaEditor::loadArtworkNow()
+{
+    if (artLoaded)
+        return;
+    artRequest = artPending != nullptr ? artPending->wait() : fenwa::requestArtwork();
+    pickUpArtwork();
+}
+
 bool FenwaEditor::currentPresetIsFavorite() const
 {
     const int index = processorRef.presetIndex.load();
@@ -363,9 +371,7 @@ void FenwaEditor::drawArt (juce::Graphics& g, int artNumber, juce::Rectangle<int
 void FenwaEditor::exportScreenshots (const juce::File& folder)
 {
     folder.createDirectory();
-    artRequest = fenwa::requestArtwork();
-    artLoaded = false;
-    pickUpArtwork();
+    loadArtworkNow();
 
     setSize (1600, 900);
     processorRef.loadPreset (0);

@@ -103,6 +103,14 @@ private:
     // The decode that art waits for, until pickUpArtwork has taken its set.
     std::shared_ptr<fenwa::ArtworkRequest> artPending;
 
+public:
+    // Opening never waits for the artwork: artRequest stays empty until its background decode is
+    // done and the timer then copies it into art. This waits for the set and copies it at once
+    // (screenshots, tests, benchmarks).
+    void loadArtworkNow();
+
+private:
+
     // Page helpers (EditorPages.cpp)
     template <typename Table> void addEntries (const Table& table);
     void addHeaderAndFooter();

@@ -10,7 +10,8 @@ namespace
 // Decibel parameters that ramp within a chunk between their linear gains.
 constexpr int rampedDecibels[] = { param::inputTrim, param::ampMaster, param::ampLevel, param::cabLevel, param::outputLevel };
 
-double clampRate (double rate) { return rate < 44100.0 ? 44100.0 : std::min (rate, 192000.0); }
+// Written so that a rate that is not a number ends at the bottom too.
+double clampRate (double rate) { return ! (rate >= 44100.0) ? 44100.0 : std::min (rate, 192000.0); }
 } // namespace
 
 FenwaEngine::FenwaEngine()
@@ -133,6 +134,7 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     outputStage.setup (p);
 
     float peak = 0.0f;
+    bool nonFinite = false;
     for (int i = 0; i < n; ++i)
     {
         const float t = (float) (i + 1) / (float) n;
@@ -167,7 +169,10 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             // At full bypass the dry signal passes exactly, whatever the wet rounding.
             float y = b >= 1.0f ? bypassAligned[ch] : wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
             if (! std::isfinite (y))
+            {
                 y = 0.0f;
+                nonFinite = true;
+            }
             out[ch][i] = y;
             peak = std::max (peak, std::fabs (y));
         }
@@ -176,6 +181,11 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         modulation.advance();
         reverb.advance();
     }
+
+    // Sanitised input cannot produce this; should a state have gone non-finite all the same, it
+    // would silence every chunk from now on, so start afresh (reset allocates nothing).
+    if (nonFinite)
+        reset();
 
     outputPeak = peak;
     gateReductionDb = -inputStage.gateGainDb();

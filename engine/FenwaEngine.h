@@ -79,4 +79,7 @@ private:
     float lastGain[parameterCount] {};
     float currentGain[parameterCount] {};
 };
+
+// Host blocks of a whole chunk then anchor the oscillators where their chunks begin.
+static_assert (SineOscillator::anchorSpacing == FenwaEngine::maxChunk, "oscillator anchors on the chunk grid");
 } // namespace fenwa

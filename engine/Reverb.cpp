@@ -20,6 +20,21 @@ constexpr double rightDiffuserStretch = 1.07;
 
 constexpr float invSqrt8 = 0.35355338f;
 
+// The feed passes unchanged up to +12 dBFS (a loud signal stays well below: factory presets
+// fed at 0 dBFS reach about 0.7) and bends smoothly towards +18 dBFS above it. The network keeps
+// whatever it is fed for the whole decay, so without a bound a burst of huge input would pin the
+// output at the limiter for many decay times.
+constexpr float feedKnee = 4.0f, feedLimit = 8.0f;
+
+inline float boundFeed (float x) noexcept
+{
+    const float magnitude = std::fabs (x);
+    if (magnitude <= feedKnee)
+        return x;
+    const float bent = feedKnee + (feedLimit - feedKnee) * std::tanh ((magnitude - feedKnee) / (feedLimit - feedKnee));
+    return x < 0.0f ? -bent : bent;
+}
+
 // In-place Hadamard transform of order 8 (Sylvester ordering), unscaled.
 inline void hadamard8 (float (&v)[8]) noexcept
 {
@@ -230,7 +245,7 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     for (int ch = 0; ch < 2; ++ch)
     {
         const float shimmer = shimmerVoice (ch, x[ch]);
-        feed[ch] = (x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain;
+        feed[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
     }
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
