@@ -208,3 +208,18 @@ TEST (EditorPainting, CaptionsAndPaintedTextsLeaveInk)
         EXPECT_GT (inkPixels (rig.paint (1600, 900), c.area), 15) << c.what;
     }
 }
+
+TEST (EditorPainting, AmpArtworkFollowsTheFinish)
+{
+    PageRig rig;
+    rig.show (EditorPage::amp);
+    juce::Array<juce::Colour> cabinet; // the same spot of the amplifier in each finish
+    for (int finish = 0; finish < 3; ++finish)
+    {
+        rig.processor.ampVariant = finish;
+        cabinet.add (at (rig.paint (1600, 900), 300, 180));
+    }
+    EXPECT_FALSE (near (cabinet[0], cabinet[1], 6));
+    EXPECT_FALSE (near (cabinet[1], cabinet[2], 6));
+    EXPECT_FALSE (near (cabinet[0], cabinet[2], 6));
+}
