@@ -99,8 +99,6 @@ private:
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
     void takeSearchResult();
     void acceptSearchResult (fenwa::SearchResult result);
-    // Repaints an area given in canvas units.
-    void repaintCanvas (juce::Rectangle<int> canvasArea);
     // The decode that art waits for, until pickUpArtwork has taken its set.
     std::shared_ptr<fenwa::ArtworkRequest> artPending;
 
