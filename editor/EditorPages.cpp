@@ -317,7 +317,6 @@ void FenwaEditor::addControl (const char* parameterId, juce::Rectangle<int> boun
         return;
 
     auto control = std::make_unique<FenwaControl> (processorRef, index, compact);
-    control->setName (fenwa::registry()[(size_t) index].label);
     if (page == EditorPage::mod)
     {
         const bool cool = index >= fenwa::param::modWidth && index <= fenwa::param::modBlend;

@@ -11,13 +11,9 @@ namespace
 {
 bool isEnginePage (int page) { return page >= EditorPage::input && page <= EditorPage::output; }
 
-// The pedal whose enable switch each FX LED shows, and where the LED sits on the canvas.
+// The enable switches that the FX page's pedal LEDs show.
 constexpr int fxEnableIndices[4] { fenwa::param::gateEnabled, fenwa::param::chorusEnabled,
                                    fenwa::param::delayEnabled, fenwa::param::reverbEnabled };
-juce::Rectangle<int> fxLedArea (int pedal) { return { 324 + 322 * pedal - 22, 198, 44, 44 }; }
-
-// The level meters with their channel letters, values and scale (base line B, height H).
-juce::Rectangle<int> meterArea (int base, int height) { return { 1386, base - height - 8, 162, height + 56 }; }
 
 juce::String copyUnderLock (std::mutex& mutex, const juce::String& text)
 {
@@ -235,20 +231,21 @@ void FenwaEditor::timerCallback()
     }
     else if (page == EditorPage::fx)
     {
+        bool changed = false;
         for (int pedal = 0; pedal < 4; ++pedal)
         {
             const float v = processorRef.value (fxEnableIndices[pedal]);
             if (v != fxStates[pedal] || std::isnan (v))
             {
                 fxStates[pedal] = v;
-                repaintCanvas (fxLedArea (pedal));
+                changed = true;
             }
         }
+        if (changed)
+            repaintPedalLeds();
     }
-    else if (page == EditorPage::input)
-        repaintCanvas (meterArea (740, 100));
-    else if (page == EditorPage::output)
-        repaintCanvas (meterArea (685, 83));
+    else if (page == EditorPage::input || page == EditorPage::output)
+        repaintMeters();
 }
 
 bool FenwaEditor::pickUpArtwork()
@@ -265,17 +262,20 @@ bool FenwaEditor::pickUpArtwork()
     return true;
 }
 
+void FenwaEditor::loadArtworkNow()
+{
+    if (artLoaded)
+        return;
+    artRequest = artPending != nullptr ? artPending->wait() : fenwa::requestArtwork();
+    pickUpArtwork();
+}
+
 bool FenwaEditor::currentPresetIsFavorite() const
 {
     const int index = processorRef.presetIndex.load();
     if (index < 0 || index >= processorRef.presets.size())
         return false;
     return processorRef.favorites.contains (processorRef.presets[index]["id"].toString());
-}
-
-void FenwaEditor::repaintCanvas (juce::Rectangle<int> canvasArea)
-{
-    content.repaint (canvasArea);
 }
 
 void FenwaEditor::toggleTuner()
@@ -317,9 +317,7 @@ void FenwaEditor::drawArt (juce::Graphics& g, int artNumber, juce::Rectangle<int
 void FenwaEditor::exportScreenshots (const juce::File& folder)
 {
     folder.createDirectory();
-    artRequest = fenwa::requestArtwork();
-    artLoaded = false;
-    pickUpArtwork();
+    loadArtworkNow();
 
     setSize (1600, 900);
     processorRef.loadPreset (0);

@@ -99,10 +99,16 @@ private:
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
     void takeSearchResult();
     void acceptSearchResult (fenwa::SearchResult result);
-    // Repaints an area given in canvas units.
-    void repaintCanvas (juce::Rectangle<int> canvasArea);
     // The decode that art waits for, until pickUpArtwork has taken its set.
     std::shared_ptr<fenwa::ArtworkRequest> artPending;
+
+public:
+    // Opening never waits for the artwork: artRequest stays empty until its background decode is
+    // done and the timer then copies it into art. This waits for the set and copies it at once
+    // (screenshots, tests, benchmarks).
+    void loadArtworkNow();
+
+private:
 
     // Page helpers (EditorPages.cpp)
     template <typename Table> void addEntries (const Table& table);

@@ -13,4 +13,5 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
     libssl-dev openssl ca-certificates libicu-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     clang clang-14 libclang-rt-14-dev \
-    xvfb xauth fonts-dejavu-core fonts-open-sans
+    xvfb xauth fonts-dejavu-core fonts-open-sans \
+    python3-pil python3-numpy fonts-linuxlibertine
