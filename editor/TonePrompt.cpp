@@ -157,7 +157,14 @@ void FenwaEditor::beginSearch()
     searchFuture = task.get_future();
     try
     {
-        searchThread = std::thread (std::move (task));
+        // Once the result is in the future, a message takes it at once instead of on the next tick.
+        searchThread = std::thread ([task = std::move (task), safe = juce::Component::SafePointer<FenwaEditor> (this)]() mutable {
+            task();
+            juce::MessageManager::callAsync ([safe] {
+                if (auto* editor = safe.getComponent())
+                    editor->takeSearchResult();
+            });
+        });
     }
     catch (const std::system_error&)
     {
