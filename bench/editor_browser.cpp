@@ -24,63 +24,62 @@ namespace
 {
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-// 1,024 user presets with varied names, categories, tags and descriptions after the factory's.
-void fillLibrary (FenwaProcessor& processor)
+// An editor on the presets page of a library of 84 factory and 1,024 user presets with varied
+// names, categories, tags and descriptions.
+struct LargeLibrary
 {
-    static const char* const categories[] { "Clean", "Crunch", "Drive", "Lead", "Ambient", "Experimental" };
-    static const char* const words[] { "glass", "amber", "velvet", "storm", "copper", "silk", "iron", "bloom" };
-    juce::Array<juce::var> records (*processor.presets.getArray());
-    for (int k = 0; k < 1024; ++k)
+    LargeLibrary()
     {
-        auto record = fenwa::test::presetRecord (juce::String ("User ") + words[k % 8] + " " + words[(k / 8) % 8] + " "
-                                                 + juce::String (k));
-        auto* o = record.getDynamicObject();
-        o->setProperty ("source", "User");
-        o->setProperty ("category", categories[k % 6]);
-        o->setProperty ("description", juce::String ("A ") + words[(k / 3) % 8] + " sound with a " + words[(k / 5) % 8]
-                                           + " edge, made for practice number " + juce::String (k) + ".");
-        records.add (record);
+        static const char* const categories[] { "Clean", "Crunch", "Drive", "Lead", "Ambient", "Experimental" };
+        static const char* const words[] { "glass", "amber", "velvet", "storm", "copper", "silk", "iron", "bloom" };
+        juce::Array<juce::var> records (*processor.presets.getArray());
+        for (int k = 0; k < 1024; ++k)
+        {
+            auto record = fenwa::test::presetRecord (juce::String ("User ") + words[k % 8] + " " + words[(k / 8) % 8] + " "
+                                                     + juce::String (k));
+            auto* o = record.getDynamicObject();
+            o->setProperty ("source", "User");
+            o->setProperty ("category", categories[k % 6]);
+            o->setProperty ("description", juce::String ("A ") + words[(k / 3) % 8] + " sound with a " + words[(k / 5) % 8]
+                                               + " edge, made for practice number " + juce::String (k) + ".");
+            records.add (record);
+        }
+        processor.presets = juce::var (records);
+        editor = std::make_unique<FenwaEditor> (processor);
+        editor->show (EditorPage::presets);
     }
-    processor.presets = juce::var (records);
-}
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const fenwa::test::TempFolder library;
+    FenwaProcessor processor { library.folder };
+    std::unique_ptr<FenwaEditor> editor;
+};
 
 void filterKeystroke (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const fenwa::test::TempFolder library;
-    FenwaProcessor processor (library.folder);
-    fillLibrary (processor);
-    FenwaEditor editor (processor);
-    editor.show (EditorPage::presets);
-
+    LargeLibrary rig;
     static const char* const typed[] { "g", "gl", "gla", "glas", "glass", "glas", "gla", "gl", "g", "" };
     size_t k = 0;
     for (auto _ : state)
     {
-        editor.descriptionEditor.setText (typed[k++ % 10], false);
-        editor.filterLibrary();
-        benchmark::DoNotOptimize (editor.rows.size());
+        rig.editor->descriptionEditor.setText (typed[k++ % 10], false);
+        rig.editor->filterLibrary();
+        benchmark::DoNotOptimize (rig.editor->rows.size());
     }
-    state.counters["presets"] = processor.presets.size();
+    state.counters["presets"] = rig.processor.presets.size();
 }
 
 void filterNewLibrary (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const fenwa::test::TempFolder library;
-    FenwaProcessor processor (library.folder);
-    fillLibrary (processor);
-    FenwaEditor editor (processor);
-    editor.show (EditorPage::presets);
-    editor.descriptionEditor.setText ("glass", false);
-
+    LargeLibrary rig;
+    rig.editor->descriptionEditor.setText ("glass", false);
     for (auto _ : state)
     {
         state.PauseTiming();
-        processor.presets = processor.presets.clone(); // as after a save or an import
+        rig.processor.presets = rig.processor.presets.clone(); // as after a save or an import
         state.ResumeTiming();
-        editor.filterLibrary();
-        benchmark::DoNotOptimize (editor.rows.size());
+        rig.editor->filterLibrary();
+        benchmark::DoNotOptimize (rig.editor->rows.size());
     }
 }
 
