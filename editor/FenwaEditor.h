@@ -170,7 +170,7 @@ public:
     // The new-playlist dialog's "Create".
     bool createPlaylistNamed (const juce::String& name);
     // The row menu: "Add to playlist" with the playlists holding the preset ticked, and its choice.
-    juce::PopupMenu playlistMenu (const juce::String& presetId) const;
+    juce::PopupMenu playlistMenu (const juce::String& presetId);
     void playlistMenuChosen (int result, const juce::String& presetId);
     // Shows a message box; replaceable so tests read what a user would be told.
     static void openMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message);

@@ -171,10 +171,10 @@ void FenwaEditor::listBoxItemClicked (int row, const juce::MouseEvent& event)
     }
 }
 
-juce::PopupMenu FenwaEditor::playlistMenu (const juce::String& presetId) const
+juce::PopupMenu FenwaEditor::playlistMenu (const juce::String& presetId)
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (const_cast<FenwaLook*> (&look));
+    menu.setLookAndFeel (&look);
     menu.addSectionHeader ("Add to playlist");
     if (const auto* playlists = processorRef.playlists.getArray())
         for (int j = 0; j < playlists->size(); ++j)
