@@ -25,8 +25,7 @@ struct Rig
     explicit Rig (int page)
     {
         editor = std::make_unique<FenwaEditor> (processor);
-        editor->art = *editor->artRequest;
-        editor->artLoaded = true;
+        editor->loadArtworkNow();
         editor->setSize (1280, 720);
         editor->show (page);
         paint (editor->getLocalBounds());

@@ -47,7 +47,11 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
     {
         paramValues[i].store (records[(size_t) i].defaultValue);
         if (records[(size_t) i].scope == "P")
+        {
             rawParams[i] = parameterState.getRawParameterValue (records[(size_t) i].id);
+            lastFinite[i].value.store (rawParams[i]->load());
+            parameterState.addParameterListener (records[(size_t) i].id, &lastFinite[i]);
+        }
     }
 
     pendingParams = lastBlockParams = fadeFromParams = fadeToParams = fenwa::defaults();
@@ -68,6 +72,16 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
 FenwaProcessor::~FenwaProcessor()
 {
     stopPitchTracker();
+    const auto& records = fenwa::registry();
+    for (int i = 0; i < fenwa::parameterCount; ++i)
+        if (rawParams[i] != nullptr)
+            parameterState.removeParameterListener (records[(size_t) i].id, &lastFinite[i]);
+}
+
+void FenwaProcessor::LastFiniteValue::parameterChanged (const juce::String&, float newValue)
+{
+    if (std::isfinite (newValue))
+        value.store (newValue);
 }
 
 // Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
@@ -111,7 +125,10 @@ bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 float FenwaProcessor::value (int index) const
 {
     if (const auto* raw = rawParams[index])
-        return raw->load();
+    {
+        const float v = raw->load();
+        return std::isfinite (v) ? v : lastFinite[index].value.load();
+    }
     return paramValues[index].load();
 }
 
@@ -149,6 +166,9 @@ void FenwaProcessor::setValue (int index, float newValue)
 
 void FenwaProcessor::prepareToPlay (double rate, int)
 {
+    // A rate that is not a number is as unsupported as one outside the range: full bypass.
+    if (! std::isfinite (rate))
+        rate = 0.0;
     sampleRateSupported = rate >= 44100.0 && rate <= 192000.0;
     sampleRate = std::max (rate, 1.0);
     pitchTracker.prepare (sampleRate);
@@ -168,6 +188,7 @@ void FenwaProcessor::prepareToPlay (double rate, int)
     fading = false;
     fadeLength = std::max (1, (int) (rate * 0.05));
     capturedGeneration = appliedGeneration = paramGeneration.load();
+    prepared = true;
 }
 
 void FenwaProcessor::releaseResources()

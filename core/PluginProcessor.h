@@ -105,12 +105,22 @@ private:
     std::atomic<float>* rawParams[fenwa::parameterCount] {};
     std::atomic<float> paramValues[fenwa::parameterCount];
 
+    // The last finite value of a host parameter. A host can hand the parameter objects NaN, which
+    // they pass on; `value` then answers with this, so NaN reaches neither the engine nor a save.
+    struct LastFiniteValue : juce::AudioProcessorValueTreeState::Listener
+    {
+        std::atomic<float> value { 0.0f };
+        void parameterChanged (const juce::String&, float newValue) override;
+    };
+    LastFiniteValue lastFinite[fenwa::parameterCount];
+
     float workLeft[512] {}, workRight[512] {}, incomingLeft[512] {}, incomingRight[512] {};
     fenwa::FenwaEngine engineB;
     fenwa::ParameterSnapshot pendingParams {}, lastBlockParams {}, fadeFromParams {}, fadeToParams {};
     std::uint64_t capturedGeneration = 0;
     std::uint64_t appliedGeneration = 0;
 
+    std::atomic<bool> prepared { false }; // the engines have their memories: prepareToPlay has run
     float outputGain = 1.0f;
     double metronomePhase = 1.0;
     double beatsPerSample = 0.0;

@@ -12,12 +12,16 @@ constexpr juce::int64 maxPresetFileBytes = 10485760;
 
 using Lock = std::lock_guard<std::mutex>;
 
+// Runs once per record at start-up over the records read so far, so it looks the key up without
+// making an Identifier (a locked string-pool search) for every record it passes.
 bool libraryHasId (const juce::var& presets, const juce::String& id)
 {
+    static const juce::Identifier idKey ("id");
     if (const auto* records = presets.getArray())
         for (const auto& record : *records)
-            if (record["id"].toString() == id)
-                return true;
+            if (auto* object = record.getDynamicObject())
+                if (const auto* stored = object->getProperties().getVarPointer (idKey); stored != nullptr && stored->toString() == id)
+                    return true;
     return false;
 }
 

@@ -45,7 +45,12 @@ void FenwaProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setProperty ("presetName", presetName, nullptr);
     const int index = presetIndex.load();
     root.setProperty ("presetIndex", index, nullptr);
-    root.appendChild (parameterState.copyState(), nullptr);
+    // A non-finite value that a host wrote into a parameter is saved as the last finite one.
+    auto params = parameterState.copyState();
+    for (auto child : params)
+        if (const int i = fenwa::indexOf (child["id"].toString()); i >= 0 && ! std::isfinite ((double) child["value"]))
+            child.setProperty ("value", (double) value (i), nullptr);
+    root.appendChild (params, nullptr);
 
     if (const auto* library = presets.getArray(); library != nullptr && index >= 0 && index < library->size())
         root.setProperty ("presetId", library->getReference (index)["id"].toString(), nullptr);
@@ -98,13 +103,12 @@ void FenwaProcessor::setStateInformation (const void* data, int sizeInBytes)
         const int i = fenwa::indexOf (child["id"].toString());
         if (i < 0)
             continue;
+        // A non-finite value (written by an earlier version that let one through) costs only
+        // that parameter its setting, not the project all of them.
         const auto v = (double) child["value"];
-        if (! std::isfinite (v))
-        {
-            lastError = "Non-finite project parameter";
-            return;
-        }
-        child.setProperty ("value", (double) records[(size_t) i].range().snapToLegalValue ((float) v), nullptr);
+        const float legal = std::isfinite (v) ? records[(size_t) i].range().snapToLegalValue ((float) v)
+                                              : records[(size_t) i].defaultValue;
+        child.setProperty ("value", (double) legal, nullptr);
     }
 
     ++paramGeneration;

@@ -21,6 +21,15 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // A host that processes before preparing gets silence: the engines have no memories yet.
+    if (! prepared.load())
+    {
+        buffer.clear();
+        inputPeakL = inputPeakR = outputPeakL = outputPeakR = 0.0f;
+        midi.clear();
+        return;
+    }
+
     // A consistent snapshot: only while no multi-parameter write is in progress or happened meanwhile.
     const auto generation = paramGeneration.load();
     if ((generation & 1u) == 0)
@@ -75,9 +84,12 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
 
-    for (int offset = 0; inLeft != nullptr && offset < numSamples; offset += 512)
+    for (int offset = 0, length = 0; inLeft != nullptr && offset < numSamples; offset += length)
     {
-        const int length = std::min (512, numSamples - offset);
+        length = std::min (fenwa::FenwaEngine::maxChunk, numSamples - offset);
+        // A crossfade ends at its own sample, not at the end of a chunk, whatever the host's blocks.
+        if (fading)
+            length = std::min (length, fadeLength - fadePosition);
         std::copy (inLeft + offset, inLeft + offset + length, workLeft);
         std::copy (inRight + offset, inRight + offset + length, workRight);
 
@@ -99,11 +111,12 @@ void FenwaProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             incoming.process (incomingLeft, incomingRight, length, params, forceBypass);
             for (int i = 0; i < length; ++i)
             {
-                const float t = std::min ((float) (fadePosition + i) / (float) fadeLength, 1.0f);
+                const float t = (float) (fadePosition + i) / (float) fadeLength;
                 workLeft[i] += (incomingLeft[i] - workLeft[i]) * t;
                 workRight[i] += (incomingRight[i] - workRight[i]) * t;
             }
             fadePosition += length;
+            // From here on the incoming engine carries on alone, its output taken exactly.
             if (fadePosition >= fadeLength)
             {
                 fading = false;
@@ -168,7 +181,8 @@ void FenwaProcessor::renderOutput (juce::AudioBuffer<float>& buffer, int offset,
 
         if (monoOutput)
         {
-            const float y = ((workLeft[i] + workRight[i]) * 0.5f + click) * outputGain;
+            // Halved before the sum, which cannot overflow at the largest floats.
+            const float y = (workLeft[i] * 0.5f + workRight[i] * 0.5f + click) * outputGain;
             outLeft[offset + i] = y;
             peakLeft = std::max (peakLeft, std::abs (y));
             peakRight = peakLeft;

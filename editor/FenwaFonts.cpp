@@ -37,17 +37,37 @@ struct FaceCoverage
     bool contains (juce::juce_wchar c) const { return std::binary_search (characters.begin(), characters.end(), c); }
 };
 
-FaceCoverage readCoverage (EmbeddedFace face)
+// Opens the face with FreeType for the reader and closes it again.
+template <typename Reader>
+void withFace (EmbeddedFace face, Reader&& read)
 {
-    FaceCoverage coverage;
     FT_Library library = nullptr;
 
     if (FT_Init_FreeType (&library) != 0)
-        return coverage;
+        return;
 
     FT_Face ftFace = nullptr;
 
     if (FT_New_Memory_Face (library, reinterpret_cast<const FT_Byte*> (face.data), (FT_Long) face.size, 0, &ftFace) == 0)
+    {
+        read (ftFace);
+        FT_Done_Face (ftFace);
+    }
+
+    FT_Done_FreeType (library);
+}
+
+float emPerHeight (FT_Face face)
+{
+    const auto height = (float) (face->ascender - face->descender);
+    return height > 0.0f ? (float) face->units_per_EM / height : 1.0f;
+}
+
+FaceCoverage readCoverage (EmbeddedFace face)
+{
+    FaceCoverage coverage;
+
+    withFace (face, [&] (FT_Face ftFace)
     {
         FT_UInt glyph = 0;
 
@@ -55,15 +75,17 @@ FaceCoverage readCoverage (EmbeddedFace face)
             coverage.characters.push_back ((juce::juce_wchar) c);
 
         std::sort (coverage.characters.begin(), coverage.characters.end());
+        coverage.emPerHeight = emPerHeight (ftFace);
+    });
 
-        if (const auto height = (float) (ftFace->ascender - ftFace->descender); height > 0.0f)
-            coverage.emPerHeight = (float) ftFace->units_per_EM / height;
-
-        FT_Done_Face (ftFace);
-    }
-
-    FT_Done_FreeType (library);
     return coverage;
+}
+
+float readEmPerHeight (EmbeddedFace face)
+{
+    float em = 1.0f;
+    withFace (face, [&] (FT_Face ftFace) { em = emPerHeight (ftFace); });
+    return em;
 }
 
 // A face whose missing characters come from a second face, scaled to the same em and sharing the
@@ -77,8 +99,7 @@ public:
           secondary (juce::Typeface::createSystemTypefaceFor (completion.data, (size_t) completion.size)),
           primaryCoverage (readCoverage (main))
     {
-        const auto secondaryEm = readCoverage (completion).emPerHeight;
-        secondaryScale = secondaryEm > 0.0f ? primaryCoverage.emPerHeight / secondaryEm : 1.0f;
+        secondaryScale = primaryCoverage.emPerHeight / readEmPerHeight (completion);
     }
 
     float getAscent() const override { return primary->getAscent(); }
@@ -163,19 +184,29 @@ EmbeddedFace openSansBold() { return { BinaryData::OpenSansBold_ttf, BinaryData:
 EmbeddedFace dejaVuSerif() { return { BinaryData::DejaVuSerif_ttf, BinaryData::DejaVuSerif_ttfSize }; }
 EmbeddedFace dejaVuSans() { return { BinaryData::DejaVuSans_ttf, BinaryData::DejaVuSans_ttfSize }; }
 
-// The faces, made once per process on first use.
-struct InterfaceFaces
+// Each face is made once per process, on its first use.
+juce::Typeface::Ptr regularFace()
 {
-    juce::Typeface::Ptr regular { new CompletedTypeface ("Segoe UI", "Regular", openSansRegular(), dejaVuSans()) };
-    juce::Typeface::Ptr semibold { new CompletedTypeface ("Segoe UI", "Semibold", openSansSemibold(), dejaVuSans()) };
-    juce::Typeface::Ptr bold { new CompletedTypeface ("Segoe UI", "Bold", openSansBold(), dejaVuSans()) };
-    juce::Typeface::Ptr title { new CompletedTypeface ("Georgia", "Regular", dejaVuSerif(), dejaVuSans()) };
-};
+    static const juce::Typeface::Ptr face { new CompletedTypeface ("Segoe UI", "Regular", openSansRegular(), dejaVuSans()) };
+    return face;
+}
 
-const InterfaceFaces& faces()
+juce::Typeface::Ptr semiboldFace()
 {
-    static const InterfaceFaces instance;
-    return instance;
+    static const juce::Typeface::Ptr face { new CompletedTypeface ("Segoe UI", "Semibold", openSansSemibold(), dejaVuSans()) };
+    return face;
+}
+
+juce::Typeface::Ptr boldFace()
+{
+    static const juce::Typeface::Ptr face { new CompletedTypeface ("Segoe UI", "Bold", openSansBold(), dejaVuSans()) };
+    return face;
+}
+
+juce::Typeface::Ptr titleFace()
+{
+    static const juce::Typeface::Ptr face { new CompletedTypeface ("Georgia", "Regular", dejaVuSerif(), dejaVuSans()) };
+    return face;
 }
 
 // Stands in for JUCE's default look: draws nothing differently, only knows the interface faces.
@@ -203,7 +234,7 @@ juce::Typeface::Ptr fenwa::interfaceTypeface (const juce::Font& f)
     const auto& name = f.getTypefaceName();
 
     if (name == "Georgia")
-        return faces().title;
+        return titleFace();
 
     if (name != "Segoe UI" && name != juce::Font::getDefaultSansSerifFontName())
         return nullptr;
@@ -211,27 +242,32 @@ juce::Typeface::Ptr fenwa::interfaceTypeface (const juce::Font& f)
     const auto& style = f.getTypefaceStyle();
 
     if (style.containsIgnoreCase ("semibold") || style.containsIgnoreCase ("demibold"))
-        return faces().semibold;
+        return semiboldFace();
 
     if (style.containsIgnoreCase ("bold"))
-        return faces().bold;
+        return boldFace();
 
-    return faces().regular;
+    return regularFace();
 }
 
 void fenwa::useInterfaceFonts()
 {
-    const std::lock_guard<std::mutex> lock (installMutex);
-    auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
-
-    // Only JUCE's own default is replaced; a look that an application installed stays.
-    if (typeid (current) != typeid (juce::LookAndFeel_V4))
+    // Only JUCE's own default is replaced; a look that an application installed stays. The lock
+    // is not held while the new default reaches the components, which may ask for fonts meanwhile.
+    if (typeid (juce::LookAndFeel::getDefaultLookAndFeel()) != typeid (juce::LookAndFeel_V4))
         return;
 
-    if (InterfaceFontsLook::installed == nullptr)
-        InterfaceFontsLook::installed = new InterfaceFontsLook();
+    InterfaceFontsLook* look = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock (installMutex);
 
-    juce::LookAndFeel::setDefaultLookAndFeel (InterfaceFontsLook::installed);
+        if (InterfaceFontsLook::installed == nullptr)
+            InterfaceFontsLook::installed = new InterfaceFontsLook();
+
+        look = InterfaceFontsLook::installed;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (look);
     juce::Typeface::clearTypefaceCache(); // forget empty faces resolved before
 }
 

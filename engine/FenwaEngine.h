@@ -71,6 +71,12 @@ public:
     float rawIn[2][maxChunk] {};
     float gated[2][maxChunk] {};
 
+    // The chain's signal between the stages, and the aligned dry inputs of the output mix and
+    // of the bypass.
+    float wet[2][maxChunk] {};
+    float rawAligned[2][maxChunk] {};
+    float bypassAligned[2][maxChunk] {};
+
     // Delay and reverb memories were emptied during the current full bypass.
     bool bypassFlushed = false;
 
@@ -79,4 +85,7 @@ private:
     float lastGain[parameterCount] {};
     float currentGain[parameterCount] {};
 };
+
+// Host blocks of a whole chunk then anchor the oscillators where their chunks begin.
+static_assert (SineOscillator::anchorSpacing == FenwaEngine::maxChunk, "oscillator anchors on the chunk grid");
 } // namespace fenwa

@@ -10,7 +10,11 @@ namespace
 // One-pole coefficient for a time constant of `seconds`, rounded to float as it is used.
 float onePole (double seconds, double sampleRate) { return (float) std::exp (-1.0 / (seconds * sampleRate)); }
 
-float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+// Far above any real signal, yet low enough that no gain, filter or oversampler in the chain can
+// overflow on it: a burst of huge input must not leave infinities in the engine's states.
+constexpr float inputBound = 64.0f;
+
+float sanitise (float x) noexcept { return std::isfinite (x) ? std::clamp (x, -inputBound, inputBound) : 0.0f; }
 } // namespace
 
 void InputStage::prepare (double rate)

@@ -21,29 +21,51 @@ inline double wrapPhase (double phase) noexcept
 }
 
 // A free-running sine oscillator. The phase advances by `increment` radians per sample; its
-// sine and cosine are computed exactly at the start of each chunk and then turned by the
-// increment per sample, which costs two multiplications instead of a sin call.
+// sine and cosine are turned by the increment per sample, which costs two multiplications
+// instead of a sin call, and computed exactly every `anchorSpacing` samples counted from the
+// reset. The anchors sit at fixed sample positions, so the output does not depend on how the
+// audio is cut into chunks.
 struct SineOscillator
 {
+    static constexpr int anchorSpacing = 512;
+
     double phase = 0.0;
     double increment = 0.0;
     double sine = 0.0, cosine = 1.0;
 
-    void reset() noexcept { phase = 0.0; sine = 0.0; cosine = 1.0; }
+    void reset() noexcept
+    {
+        phase = 0.0;
+        sine = 0.0;
+        cosine = 1.0;
+        untilAnchor = anchorSpacing;
+    }
 
-    // Once per chunk: the chunk's increment, and sine and cosine of the current phase.
+    // Once per chunk: the chunk's increment.
     void start (double newIncrement) noexcept
     {
         increment = newIncrement;
-        sine = std::sin (phase);
-        cosine = std::cos (phase);
         stepSine = std::sin (increment);
         stepCosine = std::cos (increment);
+    }
+
+    // n advances, while the stage that reads the oscillator is left out.
+    void skip (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            advance();
     }
 
     void advance() noexcept
     {
         phase = wrapPhase (phase + increment);
+        if (--untilAnchor == 0)
+        {
+            untilAnchor = anchorSpacing;
+            sine = std::sin (phase);
+            cosine = std::cos (phase);
+            return;
+        }
         const double s = sine * stepCosine + cosine * stepSine;
         cosine = cosine * stepCosine - sine * stepSine;
         sine = s;
@@ -51,5 +73,6 @@ struct SineOscillator
 
 private:
     double stepSine = 0.0, stepCosine = 1.0;
+    int untilAnchor = anchorSpacing;
 };
 } // namespace fenwa

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -54,6 +55,16 @@ std::vector<std::vector<float>> renderBlocks (FenwaProcessor& p, const std::vect
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + (long) offset);
     }
     return out;
+}
+
+std::vector<float> noise (size_t n, unsigned seed, float level)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    std::vector<float> v (n);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
 }
 
 std::vector<int> clickStarts (const std::vector<float>& signal)
@@ -134,6 +145,79 @@ TEST_F (Processor, SetValueSnapsAndNotifiesHostParametersInOneGesture)
     p.removeListener (&host);
 }
 
+// A host can write NaN into any host parameter (setValue, then the change message). Where the
+// parameter object keeps the NaN (switches and continuous values; a choice rounds it to its first
+// entry), the engine plays on with the last finite value, so the sound does not change. Either
+// way the output stays finite and sounding, and a saved state holds finite values and restores.
+TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
+{
+    auto& p = *processor;
+    const auto input = noise (2048, 5, 0.3f);
+    p.prepareToPlay (48000, 512);
+    const auto reference = renderBlocks (p, input, 512);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto& parameters = p.getParameters();
+    ASSERT_EQ (parameters.size(), 77);
+    int keptNaN = 0;
+    for (auto* parameter : parameters)
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
+        const int index = indexOf (id);
+        const float normalised = parameter->getValue();
+        const float before = p.value (index);
+
+        p.prepareToPlay (48000, 512);
+        std::vector<std::vector<float>> out (2, std::vector<float> (input.size()));
+        juce::MemoryBlock saved;
+        float atSave = 0.0f;
+        bool heldNaN = false;
+        for (int block = 0; block < 4; ++block)
+        {
+            if (block == 1)
+            {
+                parameter->setValue (nan);
+                parameter->sendValueChangedMessageToListeners (nan);
+                heldNaN = ! std::isfinite (parameter->getValue());
+                atSave = p.value (index);
+                p.getStateInformation (saved);
+            }
+            if (block == 3)
+            {
+                parameter->setValue (normalised);
+                parameter->sendValueChangedMessageToListeners (normalised);
+            }
+            const std::vector<float> chunk (input.begin() + block * 512, input.begin() + (block + 1) * 512);
+            const auto rendered = renderBlocks (p, chunk, 512);
+            for (size_t ch = 0; ch < 2; ++ch)
+                std::copy (rendered[ch].begin(), rendered[ch].end(), out[ch].begin() + block * 512);
+        }
+
+        ASSERT_TRUE (std::isfinite (atSave)) << id;
+        if (heldNaN)
+        {
+            ++keptNaN;
+            EXPECT_EQ (atSave, before) << id;
+            EXPECT_EQ (out, reference) << id;
+        }
+        double energy = 0.0;
+        for (size_t i = input.size() - 512; i < input.size(); ++i)
+            energy += (double) out[0][i] * out[0][i];
+        EXPECT_GT (energy, 0.0) << id;
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (auto* param : xml->getChildByName ("FenwaParameters")->getChildIterator())
+            EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << id << ": " << param->getStringAttribute ("value");
+
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (p.lastError, "") << id;
+        EXPECT_EQ (p.value (index), atSave) << id;
+        parameter->setValueNotifyingHost (normalised);
+    }
+    EXPECT_GT (keptNaN, 60); // all but the choices
+}
+
 TEST_F (Processor, PrepareReportsLatencyAndCrossfadeLength)
 {
     auto& p = *processor;
@@ -149,6 +233,41 @@ TEST_F (Processor, PrepareReportsLatencyAndCrossfadeLength)
     p.prepareToPlay (0, 256);
     EXPECT_EQ (p.sampleRate, 1.0);
     EXPECT_EQ (p.fadeLength, 1);
+}
+
+TEST_F (Processor, ProcessingBeforePreparingPassesSilence)
+{
+    auto& p = *processor;
+    for (const bool bypassed : { false, true })
+        for (const int block : { 1, 512, 4096 })
+        {
+            const auto out = renderBlocks (p, noise (6000, 8, 0.5f), block, 2, bypassed);
+            for (const auto& channel : out)
+                EXPECT_EQ (channel, std::vector<float> (6000, 0.0f)) << "block " << block << ", bypassed " << bypassed;
+            EXPECT_EQ (p.inputPeakL.load(), 0.0f);
+            EXPECT_EQ (p.outputPeakR.load(), 0.0f);
+        }
+}
+
+TEST_F (Processor, ANonFiniteSampleRateIsAnUnsupportedOne)
+{
+    auto& p = *processor;
+    for (const double rate : { std::nan (""), (double) INFINITY, -(double) INFINITY })
+    {
+        p.prepareToPlay (rate, 512);
+        EXPECT_FALSE (p.sampleRateSupported) << rate;
+        EXPECT_EQ (p.sampleRate, 1.0) << rate;
+        EXPECT_EQ (p.fadeLength, 1) << rate;
+        EXPECT_EQ (p.engineA.sampleRate, 44100.0) << rate;
+        const int latency = p.getLatencySamples();
+        EXPECT_EQ (latency, p.engineA.maxLatency + p.engineA.lookahead) << rate;
+
+        // Forced bypass: the input, late by the reported latency.
+        const auto input = noise (3000, 9, 0.5f);
+        const auto out = renderBlocks (p, input, 256);
+        for (int i = 0; i < (int) input.size(); ++i)
+            ASSERT_EQ (out[0][(size_t) i], i >= latency ? input[(size_t) (i - latency)] : 0.0f) << rate << ", sample " << i;
+    }
 }
 
 TEST_F (Processor, AcceptsExactlyThreeBusLayouts)
@@ -189,11 +308,7 @@ TEST_F (Processor, BypassedImpulseComesOutAtTheReportedLatency)
 TEST_F (Processor, OutputIsBitIdenticalForAnyHostBlockSize)
 {
     auto& p = *processor;
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> input (20000);
-    for (auto& x : input)
-        x = dist (rng);
+    const auto input = noise (20000, 11, 0.5f);
 
     p.prepareToPlay (48000, 4096);
     const auto reference = renderBlocks (p, input, 512);
@@ -203,6 +318,63 @@ TEST_F (Processor, OutputIsBitIdenticalForAnyHostBlockSize)
         const auto out = renderBlocks (p, input, block);
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_EQ (out[0][i], reference[0][i]) << "block " << block << " sample " << i;
+    }
+}
+
+// Every stage on, the chorus, tremolo, motion and shimmer oscillators audible, and a preset load
+// (a crossfade to the other engine) at a sample that no block size shares: however the host slices
+// the audio, every output sample is the same.
+TEST_F (Processor, EveryStageAndAPresetLoadSoundTheSameForAnyHostBlockSize)
+{
+    auto& p = *processor;
+    constexpr int total = 48000, loadAt = 30001;
+    const auto input = noise (total, 3, 0.4f);
+
+    // Blocks of `blockSize` (0: random sizes), cut at the preset load.
+    const auto render = [&] (int blockSize) {
+        std::mt19937 sizes (17);
+        std::uniform_int_distribution<int> randomSize (1, 3000);
+        EXPECT_TRUE (p.loadPreset (78)); // every stage on, with shimmer and motion
+        p.setValue (param::modTremDepth, 60.0f);
+        p.setValue (param::modTremRate, 5.3f);
+        p.setValue (param::chorusDepth, 80.0f);
+        p.setValue (param::engineOversampling, 2.0f);
+        p.prepareToPlay (48000, 4096);
+
+        std::vector<std::vector<float>> out (2, std::vector<float> (total));
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+        for (int offset = 0; offset < total;)
+        {
+            if (offset == loadAt)
+            {
+                EXPECT_TRUE (p.loadPreset (72)); // every stage on, with tremolo and motion
+            }
+            const int end = offset < loadAt ? loadAt : total;
+            const int n = std::min (blockSize > 0 ? blockSize : randomSize (sizes), end - offset);
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input.data() + offset, n);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + offset);
+            offset += n;
+        }
+        return out;
+    };
+
+    const auto reference = render (1);
+    double energy = 0.0;
+    for (const float y : reference[0])
+        energy += (double) y * y;
+    ASSERT_GT (std::sqrt (energy / total), 1.0e-3);
+
+    for (const int block : { 7, 128, 512, 4096, 0 })
+    {
+        const auto out = render (block);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) total; ++i)
+                ASSERT_EQ (out[ch][i], reference[ch][i]) << "block " << block << " channel " << ch << " sample " << i;
     }
 }
 
@@ -370,6 +542,28 @@ TEST_F (Processor, MonoInputFeedsBothSidesAndMonoOutputIsTheMean)
     EXPECT_FLOAT_EQ (out[0][1999], 0.25f);
     EXPECT_FLOAT_EQ (p.outputPeakL.load(), 0.25f);
     EXPECT_FLOAT_EQ (p.outputPeakR.load(), 0.25f);
+}
+
+TEST_F (Processor, MonoFoldOfTheLargestInputStaysFinite)
+{
+    auto& p = *processor;
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    std::vector<float> input (3000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = i % 3 == 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+
+    struct Case { const char* name; double rate; float bypass; bool hostBypass; };
+    const Case cases[] = { { "host bypass", 48000, 0, true }, { "bypass parameter", 48000, 1, false },
+                           { "unsupported rate", 22050, 0, false } };
+    for (const auto& c : cases)
+    {
+        p.setValue (param::globalBypass, c.bypass);
+        p.prepareToPlay (c.rate, 512);
+        const auto out = renderBlocks (p, input, 512, 1, c.hostBypass);
+        for (const float y : out[0])
+            ASSERT_TRUE (std::isfinite (y)) << c.name;
+        EXPECT_GT (p.outputPeakL.load(), 1.0f) << c.name;
+    }
 }
 
 TEST_F (Processor, MidiIsDiscardedAndEmptyBlocksPublishZeroPeaks)

@@ -104,6 +104,27 @@ TEST_F (LookFixture, EveryCharacterOfTheInterfaceIsDrawn)
         }
 }
 
+TEST_F (LookFixture, PanelsWithoutTheEditorsLookGetTheFontsToo)
+{
+    // A panel that draws with its own look (or none) still finds the interface's families.
+    for (const auto& f : { fenwa::font (15.0f), juce::Font ("Georgia", 30.0f, juce::Font::plain), juce::Font (14.0f) })
+    {
+        SCOPED_TRACE (f.getTypefaceName().toStdString());
+        juce::Label label ({}, utf8 ("A4 = 440 Hz \xe2\x80\x93 \xd0\x8b\xd0\xb0\xd0\xbe"));
+        label.setFont (f);
+        label.setColour (juce::Label::textColourId, juce::Colours::black);
+        label.setBounds (0, 0, 400, 50);
+        juce::Image image (juce::Image::ARGB, 400, 50, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::white);
+            label.paintEntireComponent (g, false);
+        }
+        EXPECT_GT (inkIn (image, image.getBounds()), 100);
+        EXPECT_EQ (f.getTypefacePtr(), fenwa::interfaceTypeface (f));
+    }
+}
+
 TEST_F (LookFixture, CompletedGlyphsKeepTheSizeAndBaselineOfTheText)
 {
     // A heart between two letters sits on the same line and is about as tall as the capitals.

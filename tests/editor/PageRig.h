@@ -58,8 +58,7 @@ struct PageRig
 
     juce::Image paint (int width, int height)
     {
-        editor->art = *editor->artRequest;
-        editor->artLoaded = true;
+        editor->loadArtworkNow();
         editor->setSize (width, height);
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }

@@ -139,6 +139,7 @@ TEST (EditorPainting, LiveAreasHoldEverythingTheTimerChanges)
         const auto full = rig.paint (1280, 720);
 
         // The widgets repaint themselves when their own values change (the pedals' footswitches do).
+        // Scaled artwork resampled from another span start may differ by a level or two: not a change.
         juce::RectangleList<int> widgets;
         for (auto& w : rig.editor->widgets)
             widgets.add (w->getBounds().toFloat().transformedBy (rig.editor->content.getTransform()).getSmallestIntegerContainer());
@@ -146,7 +147,7 @@ TEST (EditorPainting, LiveAreasHoldEverythingTheTimerChanges)
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
                 if (! widgets.containsPoint ({ x, y }))
-                    differing += picture.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+                    differing += near (picture.getPixelAt (x, y), full.getPixelAt (x, y), 8) ? 0 : 1;
         EXPECT_EQ (differing, 0) << "page " << c.page;
     }
 }
@@ -173,4 +174,52 @@ TEST (EditorPainting, LibraryShowsTheSelectedPresetsDetailOrNothing)
     e.rows.clear();
     image = rig.paint (1600, 900);
     EXPECT_TRUE (near (at (image, 1180, 790), fenwa::canvasColour)) << "an empty view shows no card";
+}
+
+// Ink in a caption's rectangle: catches a text that is not drawn at all, as with a missing face.
+TEST (EditorPainting, CaptionsAndPaintedTextsLeaveInk)
+{
+    PageRig rig;
+    auto inkPixels = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).getPerceivedBrightness() < 0.55f ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        int page;
+        juce::Rectangle<int> area;
+        const char* what;
+    };
+    const Case cases[] = {
+        { EditorPage::settings, { 96, 132, 780, 52 }, "the Settings heading, a label" },
+        { EditorPage::input, { 1380, 610, 180, 30 }, "RAW INPUT, a label" },
+        { EditorPage::input, { 1448, 764, 54, 20 }, "the silent meter's -inf, painted" },
+        { EditorPage::presets, { 300, 438, 800, 44 }, "the empty view's headline, painted in the title face" },
+        { EditorPage::presets, { 340, 495, 720, 60 }, "the empty view's hint" },
+    };
+    for (const auto& c : cases)
+    {
+        rig.show (c.page);
+        rig.editor->rows.clear();
+        rig.processor.inputPeakR = 0.0f;
+        EXPECT_GT (inkPixels (rig.paint (1600, 900), c.area), 15) << c.what;
+    }
+}
+
+TEST (EditorPainting, AmpArtworkFollowsTheFinish)
+{
+    PageRig rig;
+    rig.show (EditorPage::amp);
+    juce::Array<juce::Colour> cabinet; // the same spot of the amplifier in each finish
+    for (int finish = 0; finish < 3; ++finish)
+    {
+        rig.processor.ampVariant = finish;
+        cabinet.add (at (rig.paint (1600, 900), 300, 180));
+    }
+    EXPECT_FALSE (near (cabinet[0], cabinet[1], 6));
+    EXPECT_FALSE (near (cabinet[1], cabinet[2], 6));
+    EXPECT_FALSE (near (cabinet[0], cabinet[2], 6));
 }

@@ -378,6 +378,17 @@ TEST_F (EditorFixture, ClosingTheLastEditorFreesTheArtwork)
     EXPECT_TRUE (pumpUntil ([&] { return editor->artLoaded; }));
 }
 
+TEST_F (EditorFixture, LoadArtworkNowWaitsForTheDecodeTheEditorStarted)
+{
+    reopen(); // nothing else holds a set: this editor's decode is running
+    editor->loadArtworkNow();
+    ASSERT_TRUE (editor->artLoaded);
+    ASSERT_NE (editor->artRequest, nullptr);
+    EXPECT_EQ (editor->artRequest, fenwa::requestArtwork());
+    for (int slot = 0; slot < fenwa::artworkSlots; ++slot)
+        EXPECT_EQ (editor->art[(size_t) slot], (*editor->artRequest)[(size_t) slot]);
+}
+
 TEST_F (EditorFixture, DrawArtCutsTheDestinationToWholeUnitsAndSkipsMissingArt)
 {
     juce::Image red (juce::Image::ARGB, 10, 10, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -155,6 +156,93 @@ TEST_F (EngineFrame, NonFiniteInputNeverReachesTheOutput)
         engine->process (l.data(), r.data(), 1024, params, false);
         for (int i = 0; i < 1024; ++i)
             ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]));
+    }
+}
+
+// A burst of huge but finite input (10 ms) must not leave the engine silent, whatever the trim,
+// the amplifier blend or the stages that are switched on or off.
+TEST (EngineRecovery, HugeInputBurstLeavesTheEngineSounding)
+{
+    struct Case { const char* name; float level, trimDb, ampEnabled, ampBlend, oversampling; bool everyStage; };
+    constexpr float floatMax = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        { "float maximum", floatMax, 0, 1, 100, 1, false },
+        { "3e37 with +24 dB trim", 3.0e37f, 24, 1, 100, 1, false },
+        { "float maximum, amp off", floatMax, 0, 0, 100, 1, false },
+        { "1e30, amp blended, 8x", 1.0e30f, 24, 1, 50, 3, true },
+        { "float maximum, every stage on", floatMax, 24, 1, 100, 2, true },
+    };
+    constexpr int total = 48000, burstStart = 4800, burstLength = 480, measureFrom = total - 9600;
+
+    for (const auto& c : cases)
+    {
+        auto params = defaults();
+        params[param::inputTrim] = c.trimDb;
+        params[param::ampEnabled] = c.ampEnabled;
+        params[param::ampBlend] = c.ampBlend;
+        params[param::engineOversampling] = c.oversampling;
+        if (c.everyStage)
+            for (const int stage : { param::chorusEnabled, param::delayEnabled, param::reverbEnabled })
+                params[(size_t) stage] = 1.0f;
+
+        auto run = [&] (bool burst) {
+            FenwaEngine engine;
+            engine.prepare (48000);
+            std::vector<float> left ((size_t) total), right ((size_t) total);
+            for (int i = 0; i < total; ++i)
+            {
+                left[(size_t) i] = right[(size_t) i] = 0.2f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * i / 48000.0);
+                if (burst && i >= burstStart && i < burstStart + burstLength)
+                    left[(size_t) i] = right[(size_t) i] = (i % 2 == 0 ? c.level : -c.level);
+            }
+            for (int offset = 0; offset < total; offset += 512)
+                engine.process (left.data() + offset, right.data() + offset, std::min (512, total - offset), params, false);
+            double sum = 0.0;
+            for (int i = measureFrom; i < total; ++i)
+            {
+                EXPECT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << c.name;
+                sum += (double) left[(size_t) i] * left[(size_t) i];
+            }
+            return std::sqrt (sum / (total - measureFrom));
+        };
+        const double undisturbed = run (false);
+        ASSERT_GT (undisturbed, 0.01) << c.name;
+        EXPECT_GT (run (true), 0.25 * undisturbed) << c.name;
+    }
+}
+
+// Whatever made its state non-finite (here a snapshot value handed in directly), the engine
+// resets itself without allocating and plays on once the values are sound again.
+TEST (EngineRecovery, NonFiniteStateResetsItselfAndPlaysOn)
+{
+    for (const int index : { param::inputTrim, param::ampGain, param::cabLevel, param::chorusRate, param::outputLevel })
+    {
+        FenwaEngine engine;
+        engine.prepare (48000);
+        auto params = defaults();
+        params[param::chorusEnabled] = 1.0f;
+        auto left = noise (512, 21, 0.3f), right = noise (512, 22, 0.3f);
+        const auto inL = left, inR = right;
+
+        test::AllocationCounter counter;
+        for (int block = 0; block < 60; ++block)
+        {
+            auto broken = params;
+            if (block == 10)
+                broken[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
+            left = inL;
+            right = inR;
+            engine.process (left.data(), right.data(), 512, block == 10 ? broken : params, false);
+        }
+        EXPECT_EQ (counter.count(), 0u) << index;
+
+        double sum = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << index;
+            sum += (double) left[i] * left[i];
+        }
+        EXPECT_GT (std::sqrt (sum / (double) left.size()), 1.0e-3) << "parameter " << index;
     }
 }
 

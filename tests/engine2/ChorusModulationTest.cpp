@@ -187,3 +187,27 @@ TEST (Modulation, DisabledPassesThePairUnchangedWhileTheOscillatorsRun)
     for (size_t i = 0; i < onL.size(); ++i)
         ASSERT_NEAR (onL[i], refL[i], 1e-6f) << i;
 }
+
+TEST (SineOscillator, ValuesDependOnTheSamplePositionNotOnTheChunks)
+{
+    // The chunk lengths a host's blocks can produce; each chunk starts with start(), as the
+    // stages' setup does.
+    const auto run = [] (int chunk) {
+        SineOscillator oscillator;
+        oscillator.reset();
+        std::vector<double> values;
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (i % chunk == 0)
+                oscillator.start (twoPi * 5.3 / 48000.0);
+            values.push_back (oscillator.sine);
+            values.push_back (oscillator.cosine);
+            EXPECT_NEAR (oscillator.sine, std::sin (oscillator.phase), 1e-12) << i;
+            oscillator.advance();
+        }
+        return values;
+    };
+    const auto reference = run (512);
+    for (const int chunk : { 1, 7, 128, 333, 4096 })
+        EXPECT_TRUE (run (chunk) == reference) << "chunks of " << chunk;
+}

@@ -195,3 +195,37 @@ TEST (Reverb, ShimmerAddsTheOctaveOnlyWhileTheReverbIsOn)
             EXPECT_LT (octave / fundamental, 1e-4) << "reverb " << c.reverbOn << ", shimmer " << c.shimmer;
     }
 }
+
+// However loud the input, the reverb falls 20 dB below the limiter's ceiling within its decay
+// time: a burst of huge input leaves no more in the network than a loud signal does.
+TEST (Reverb, RecoversFromAnyInputWithinItsDecayTime)
+{
+    struct Case { const char* name; float ampEnabled, ampBlend, decay, type, size; };
+    const Case cases[] = {
+        { "amp off, plate 2.4 s", 0, 100, 2.4f, 1, 50 },
+        { "amp blended, hall 12 s", 1, 50, 12.0f, 2, 100 },
+        { "amp off, room 0.5 s", 0, 100, 0.5f, 0, 30 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRun run;
+        run.params = defaults();
+        run.params[param::inputTrim] = 24.0f;
+        run.params[param::ampEnabled] = c.ampEnabled;
+        run.params[param::ampBlend] = c.ampBlend;
+        run.params[param::reverbEnabled] = 1.0f;
+        run.params[param::reverbMix] = 50.0f;
+        run.params[param::reverbDecay] = c.decay;
+        run.params[param::reverbType] = c.type;
+        run.params[param::reverbSize] = c.size;
+        run.processMono (noise (24000, 5, 1.0e30f)); // half a second
+
+        const auto tail = run.processMono (std::vector<float> ((size_t) (c.decay * 48000.0f) + 4800, 0.0f));
+        const float ceiling = decibelsToGain (run.params[param::outputCeiling]);
+        size_t loudUntil = 0;
+        for (size_t i = 0; i < tail.size(); ++i)
+            if (std::fabs (tail[i]) > 0.1f * ceiling)
+                loudUntil = i + 1;
+        EXPECT_LT ((double) loudUntil, c.decay * 48000.0) << c.name;
+    }
+}

@@ -110,6 +110,27 @@ inline juce::var presetRecord (const juce::String& name, const juce::String& id 
     return juce::JSON::parse (presetText (name, id));
 }
 
+// count different ids of five base-36 digits each: 258,738 of them fill a 2 MB favourites file.
+inline juce::StringArray shortIds (int count)
+{
+    juce::StringArray ids;
+    ids.ensureStorageAllocated (count);
+    for (int i = 0; i < count; ++i)
+    {
+        char digits[6] = {};
+        for (int d = 4, n = i; d >= 0; --d, n /= 36)
+            digits[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        ids.add (digits);
+    }
+    return ids;
+}
+
+// A favourites file as compact as JSON allows, holding the ids in order.
+inline juce::String compactFavourites (const juce::StringArray& ids)
+{
+    return R"({"schemaVersion":1,"ids":[")" + ids.joinIntoString ("\",\"") + "\"]}";
+}
+
 inline void writeFile (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();

@@ -142,16 +142,10 @@ TEST (LibraryStore, AFullFavouritesFileIsReadInLinearTime)
     const LibraryStore store { temp.folder };
     constexpr int distinct = 258738;
 
-    juce::StringArray ids; // five base-36 digits each, all different
-    for (int i = 0; i < distinct; ++i)
-    {
-        char digits[6] = {};
-        for (int d = 4, n = i; d >= 0; --d, n /= 36)
-            digits[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
-        ids.add (digits);
-    }
-    const auto quoted = "\"" + ids.joinIntoString ("\",\"") + "\"";
-    writeFile (temp / "Favorites.json", R"({"schemaVersion":1,"ids":[)" + quoted + ",\"" + ids[7] + "\"]}");
+    const auto ids = fenwa::test::shortIds (distinct);
+    auto stored = ids;
+    stored.add (ids[7]); // read once only
+    writeFile (temp / "Favorites.json", fenwa::test::compactFavourites (stored));
     ASSERT_LE ((temp / "Favorites.json").getSize(), LibraryStore::maxFileBytes);
 
     const auto started = threadSeconds();

@@ -161,7 +161,7 @@ TEST (ProjectState, NamesAreCutAndMissingInstanceValuesFallBackToDefaults)
     }
 }
 
-TEST (ProjectState, ValuesAreSnappedAndNonFiniteOnesRefuseTheWholeState)
+TEST (ProjectState, ValuesAreSnappedAndNonFiniteOnesTakeTheirDefault)
 {
     Fixture fixture (0);
     const auto processor = fixture.open();
@@ -174,17 +174,19 @@ TEST (ProjectState, ValuesAreSnappedAndNonFiniteOnesRefuseTheWholeState)
     EXPECT_FLOAT_EQ (processor->value (param::ampGain), 10.0f);
     EXPECT_FLOAT_EQ (processor->value (param::cabModel), fenwa::registry()[param::cabModel].max);
 
-    processor->setValue (param::ampGain, 3.0f);
-    const auto values = processor->values();
-    const auto generation = processor->paramGeneration.load();
+    // Only the parameter whose value is not finite loses its setting; the rest come back.
     for (auto* text : { "nan", "inf", "-inf" })
     {
+        processor->setValue (param::ampGain, 3.0f);
+        processor->setValue (param::ampTreble, 2.0f);
+        const auto generation = processor->paramGeneration.load();
         gain.setProperty ("value", text, nullptr);
         tree.getChild (0).getChildWithProperty ("id", "amp.treble").setProperty ("value", 9, nullptr);
         restore (*processor, blockOf (tree));
-        EXPECT_EQ (processor->lastError, "Non-finite project parameter");
-        EXPECT_EQ (processor->values(), values);
-        EXPECT_EQ (processor->paramGeneration.load(), generation);
+        EXPECT_EQ (processor->lastError, "");
+        EXPECT_FLOAT_EQ (processor->value (param::ampGain), fenwa::registry()[param::ampGain].defaultValue) << text;
+        EXPECT_FLOAT_EQ (processor->value (param::ampTreble), 9.0f) << text;
+        EXPECT_EQ (processor->paramGeneration.load(), generation + 2);
     }
 }
 

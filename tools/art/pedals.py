@@ -1,6 +1,7 @@
 """FX page: four pedals on a board (GATE, CHORUS, DELAY, REVERB from left to right).
 
-The page paints each pedal's LED at y 176 and lays its caption on the light plate (y 374..436) and
+The page paints each pedal's LED at y 176 and lays its caption on the plate (y 374..436: light enamel
+on the light pedals for ink lettering, dark enamel on the dark ones for the page's gold lettering) and
 its knob and switch over the knob (y 289) and the footswitch (y 569).
 """
 
@@ -140,14 +141,15 @@ def pedal(p, k, seed):
         ang = math.radians(-135 + 27 * i - 90)
         r = KNOB_R + 16
         a.paint(cover(circle(a, cx + r * math.cos(ang), KNOB_Y + r * math.sin(ang), 2.6)), ink, 0.85)
-    # Caption plate: light enamel inlay framed in copper.
+    # Caption plate framed in copper: the page letters the light pedals in ink and the dark ones in
+    # pale gold, so the plate takes the body's side of light and dark.
     py0, py1 = PLATE
     frame = rounded_box(a, x0 + 8, py0 - 6, x1 - 8, py1 + 6, 12)
     a.paint(cover(frame), COPPER * 1.1)
     a.light(0.25 * (0.5 - (a.y - py0) / (py1 - py0)), cover(frame))
     bevel(a, frame, 3, 0.5)
     plate = rounded_box(a, x0 + 14, py0, x1 - 14, py1, 6)
-    a.paint(cover(plate), colour("F6EFE2"))
+    a.paint(cover(plate), colour("F6EFE2") if light else colour("1C1718"))
     a.light(0.05 - 0.08 * (a.y - py0) / (py1 - py0), cover(plate))
     bevel(a, plate, 3, 0.25, raised=False)
     motif(a, k, cx, 486, ink, 0.8)
