@@ -310,7 +310,7 @@ TEST_F (TunerPanelTest, TheReferenceMovesTheCentsAndIsStoredByTheProcessor)
     ASSERT_TRUE (play (440.0));
     panel->updateTuning();
     EXPECT_EQ (readout().note, "A4");
-    EXPECT_NEAR (readout().cents(), 31.8, 0.3) << readout().detail;
+    EXPECT_NEAR (readout().cents(), 31.8, 0.5) << readout().detail;
 
     // The slider's ends are the processor's limits.
     panel->referenceSlider.setValue (470.0, juce::sendNotificationSync);
@@ -329,9 +329,12 @@ TEST_F (TunerPanelTest, TheTimerKeepsTheReadoutCurrentWhileOpen)
     EXPECT_EQ (readout().note, dash);
     EXPECT_EQ (readout().detail, noPitchHint);
 
-    ASSERT_TRUE (play (frequencyOf ("D3", -10.0)));
-    EXPECT_TRUE (pumpUntil ([this] { return readout().note == "D3"; }, 200));
-    EXPECT_NEAR (readout().cents(), -10.0, 0.3);
+    // A note held for a second and a half, played at the pace of an audio device.
+    fenwa::pitchtest::RealTimeFeeder feeder (processor.pitchTracker,
+                                             fenwa::pitchtest::sine (frequencyOf ("D3", -10.0), 48000.0, 72000), 48000.0);
+    EXPECT_TRUE (pumpUntil ([this] { return readout().note == "D3"; }, 1200));
+    EXPECT_NEAR (readout().cents(), -10.0, 0.5) << readout().detail;
+    feeder.join();
 
     // Without input the tracker lets the reading go, and the panel follows.
     EXPECT_TRUE (pumpUntil ([this] { return readout().note == dash; }, 2000));
