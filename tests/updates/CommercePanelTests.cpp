@@ -171,6 +171,18 @@ TEST_F (UpdatesPanelOverHttps, TheButtonsFollowTheServiceFromCheckToInstall)
     click (panel->installButton); // no installer yet
     EXPECT_TRUE (opened.isEmpty());
 
+    // An installer that fails verification leaves it so; the update can be downloaded again.
+    Route corrupt;
+    corrupt.body = installerBytes();
+    corrupt.body[100] = (char) (corrupt.body[100] ^ 1);
+    server->setRoute (installerPath, corrupt);
+    click (panel->downloadButton);
+    ASSERT_TRUE (waitUntilIdle (*service));
+    EXPECT_TRUE (showsWithin (*panel, { "Download failed verification. Nothing was installed.", true, true, false, true }));
+    picture ("download-failed");
+
+    publishUpdate();
+
     click (panel->downloadButton);
     ASSERT_TRUE (waitUntilIdle (*service));
     EXPECT_TRUE (showsWithin (*panel, ready));
@@ -265,6 +277,35 @@ TEST_F (UpdatesPanelOverHttps, APanelDestroyedDuringACheckLeavesTheServiceWorkin
     const auto started = juce::Time::getMillisecondCounterHiRes();
     service.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+}
+
+TEST_F (UpdatesPanelOverHttps, APanelDestroyedDuringADownloadLeavesTheServiceWorking)
+{
+    if (relaunched)
+        return;
+
+    publishUpdate();
+    click (panel->checkButton);
+    ASSERT_TRUE (waitUntilIdle (*service));
+    ASSERT_TRUE (showsWithin (*panel, available));
+
+    Route stalled;
+    stalled.body = installerBytes();
+    stalled.stallAfter = 1000;
+    server->setRoute (installerPath, stalled);
+    click (panel->downloadButton);
+    EXPECT_TRUE (showsWithin (*panel, { "Downloading verified update...", false, false, false, true }));
+    picture ("downloading");
+
+    panel->setLookAndFeel (nullptr);
+    panel.reset();
+    pump (400);
+    EXPECT_TRUE (service->busy);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    service.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    EXPECT_EQ (downloads.getNumberOfChildFiles (juce::File::findFiles), 0); // nothing half-written is kept
 }
 
 TEST_F (UpdatesPanelOverHttps, ACheckStartedFromAPanelThatIsThenDestroyedStillEndsWithItsAnswer)
