@@ -135,6 +135,20 @@ protected:
         server->setRoute (installerPath, download);
     }
 
+    // Closes the editor (the panel goes with it) while the service works on a stalled transfer: the
+    // service keeps working, and shutting it down later still ends the transfer at once.
+    void closeWhileBusy()
+    {
+        panel->setLookAndFeel (nullptr);
+        panel.reset();
+        pump (400);
+        EXPECT_TRUE (service->busy);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        service.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    }
+
     void picture (const juce::String& stem)
     {
         fenwa::test::savePanelPicture (panel->createComponentSnapshot (panel->getLocalBounds()), "updates-" + stem + ".png");
@@ -268,15 +282,7 @@ TEST_F (UpdatesPanelOverHttps, APanelDestroyedDuringACheckLeavesTheServiceWorkin
     EXPECT_TRUE (panel->isVisible());
     EXPECT_EQ (stateOf (*panel), working);
 
-    panel->setLookAndFeel (nullptr);
-    panel.reset();
-    pump (400);
-    EXPECT_TRUE (service->busy);
-
-    // Shutting the service down still ends the stalled transfer at once.
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    service.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    closeWhileBusy();
 }
 
 TEST_F (UpdatesPanelOverHttps, APanelDestroyedDuringADownloadLeavesTheServiceWorking)
@@ -297,14 +303,7 @@ TEST_F (UpdatesPanelOverHttps, APanelDestroyedDuringADownloadLeavesTheServiceWor
     EXPECT_TRUE (showsWithin (*panel, { "Downloading verified update...", false, false, false, true }));
     picture ("downloading");
 
-    panel->setLookAndFeel (nullptr);
-    panel.reset();
-    pump (400);
-    EXPECT_TRUE (service->busy);
-
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    service.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    closeWhileBusy();
     EXPECT_EQ (downloads.getNumberOfChildFiles (juce::File::findFiles), 0); // nothing half-written is kept
 }
 
