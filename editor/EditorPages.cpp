@@ -1,8 +1,8 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
-#include "editor/TitleFont.h"
 #include "editor/FenwaControl.h"
+#include "editor/TitleFont.h"
 #include "editor/TunerPanel.h"
 
 namespace
