@@ -48,19 +48,31 @@ void openEditor (benchmark::State& state, bool warm)
     FenwaProcessor processor (library.folder);
     const auto keptByAnotherEditor = warm ? fenwa::requestArtwork() : nullptr;
 
+    double constructMs = 0.0, artworkMs = 0.0, paintMs = 0.0;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
     for (auto _ : state)
     {
+        const double start = now();
         auto editor = std::make_unique<FenwaEditor> (processor);
+        const double constructed = now();
         while (! editor->artLoaded)
             pump (1);
+        const double artworkReady = now();
         const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
         benchmark::DoNotOptimize (firstPaint.getPixelAt (640, 360));
+        constructMs += constructed - start;
+        artworkMs += artworkReady - constructed;
+        paintMs += now() - artworkReady;
 
         state.PauseTiming();
         editor.reset(); // the last holder: the next cold open decodes again
         pump (0);
         state.ResumeTiming();
     }
+    const auto perOpen = [&state] (double total) { return total / (double) state.iterations(); };
+    state.counters["constructMs"] = perOpen (constructMs);
+    state.counters["artworkMs"] = perOpen (artworkMs);
+    state.counters["paintMs"] = perOpen (paintMs);
 }
 
 void openCold (benchmark::State& state) { openEditor (state, false); }

@@ -43,13 +43,10 @@ void Amplifier::prepare (double rate)
     {
         auto& instance = instances[(size_t) k];
         instance.factor = 1 << k;
-        instance.oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) k, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        instance.oversampler->initProcessing (maxChunk);
+        instance.oversampler.prepare (k, maxChunk);
         // The shaper's antiderivative form delays by half a sample at the instance rate.
-        instance.latency = 0.5 / instance.factor + (double) instance.oversampler->getLatencyInSamples();
+        instance.latency = 0.5 / instance.factor + (double) instance.oversampler.latencyInSamples();
         maxLatencySamples = std::max (maxLatencySamples, (int) std::ceil (instance.latency) + 1);
-        instance.ioBuffer.setSize (2, maxChunk);
     }
     for (auto& instance : instances)
     {
@@ -65,8 +62,7 @@ void Amplifier::prepare (double rate)
 
 void Amplifier::clearInstance (Instance& instance)
 {
-    if (instance.oversampler != nullptr)
-        instance.oversampler->reset();
+    instance.oversampler.reset();
     for (auto& voicing : instance.filters)
         for (auto& f : voicing)
             f.clear();
@@ -144,9 +140,10 @@ void Amplifier::process (const float (&gated)[2][512], const ChunkParameters& p)
     // By the same tanh as the samples, so that silence cancels exactly.
     gains.innerTanhOffset = (float) pairmath::tanh (splat ((double) -0.06f))[0];
 
+    idle = p.zeroThroughout (param::ampEnabled);
     for (int k = 0; k < numInstances; ++k)
     {
-        running[k] = k == selected || weights[k] > 0.0f;
+        running[k] = ! idle && (k == selected || weights[k] > 0.0f);
         if (! running[k])
         {
             primed[k] = false;
@@ -182,19 +179,17 @@ void Amplifier::warmUp (Instance& instance, const ChunkGains& gains)
     run (instance, recent, length, gains);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
-            instance.align[ch].write (instance.ioBuffer.getSample (ch, i));
+            instance.align[ch].write (instance.io[ch][i]);
 }
 
 void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, const ChunkGains& gains)
 {
-    auto& io = instance.ioBuffer;
-    for (int ch = 0; ch < 2; ++ch)
-        std::copy (gated[ch], gated[ch] + n, io.getWritePointer (ch));
-
-    juce::dsp::AudioBlock<float> block (io.getArrayOfWritePointers(), 2, (size_t) n);
-    auto up = instance.oversampler->processSamplesUp (block);
-    const int numUp = (int) up.getNumSamples();
-    float* const upChannels[2] = { up.getChannelPointer (0), up.getChannelPointer (1) };
+    const float* const in[2] = { gated[0], gated[1] };
+    float* const io[2] = { instance.io[0], instance.io[1] };
+    auto& oversampler = instance.oversampler;
+    oversampler.processUp (in, n);
+    const int numUp = n * oversampler.factor();
+    float* const upChannels[2] = { oversampler.oversampled (0), oversampler.oversampled (1) };
     float* const driveChannels[2] = { driveOut[0], driveOut[1] };
 
     designFilters (instance, gains);
@@ -218,7 +213,7 @@ void Amplifier::run (Instance& instance, const float (&gated)[2][512], int n, co
         }
     }
 
-    instance.oversampler->processSamplesDown (block);
+    oversampler.processDown (io, n);
 }
 
 void Amplifier::runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
@@ -323,7 +318,7 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
             continue;
         auto& instance = instances[(size_t) k];
         auto& line = instance.align[channel];
-        line.write (instance.ioBuffer.getReadPointer (channel)[i]);
+        line.write (instance.io[channel][i]);
         amp += instance.alignTap.read (line) * weights[k];
     }
 

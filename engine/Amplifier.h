@@ -1,14 +1,12 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
-#include <memory>
 
 namespace fenwa
 {
@@ -37,6 +35,10 @@ public:
     // Runs the instances that carry weight (or are selected) over the chunk's gated input.
     void process (const float (&gated)[2][512], const ChunkParameters& p);
 
+    // Whether the last chunk left the amplifier out (switched off throughout): no instance ran,
+    // and each one is primed again when it comes back.
+    bool skipped() const noexcept { return idle; }
+
     // Per sample, before the channels: moves the instance weights towards the selected factor.
     void stepWeights (const ChunkParameters& p);
 
@@ -57,13 +59,13 @@ public:
 private:
     struct Instance
     {
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        HalfBandOversampler oversampler;
         StereoBiquad filters[2][numFilters];  // [voicing][index], one lane per channel
         Double2 adaaInput[2] {}, adaaIntegral[2] {};  // [voicing]: last shaper input and its antiderivative
         float sagEnv[2] {};                           // [voicing]
         Ring align[2];                                // [channel]
         RingTap alignTap;                             // maxLatency - latency behind the newest
-        juce::AudioBuffer<float> ioBuffer;
+        float io[2][maxChunk] {};                     // [channel]: the chunk in, then the instance's output
         int factor = 1;
         double latency = 0.0;
     };
@@ -90,6 +92,7 @@ private:
     bool primed[numInstances] {};
     bool running[numInstances] {};
     int selected = 1;
+    bool idle = false;
     double sampleRate = 48000.0;
     int maxLatencySamples = 2;
 

@@ -56,6 +56,7 @@ void Cabinet::prepare (double rate)
 
 void Cabinet::reset()
 {
+    idle = false;
     for (auto& f : cabFilters)
         f.clear();
     for (auto& f : micFilters)
@@ -96,6 +97,23 @@ void Cabinet::setup (const ChunkParameters& p)
         }
     levelLast = p.lastGain[param::cabLevel];
     levelNew = p.currentGain[param::cabLevel];
+}
+
+void Cabinet::process (float* left, float* right, const ChunkParameters& p)
+{
+    if (p.zeroThroughout (param::cabEnabled))
+    {
+        idle = true;
+        return;
+    }
+    if (idle)
+    {
+        // Whatever the filters and the room held when the cabinet went off is long out of date.
+        reset();
+    }
+    const int n = p.numSamples;
+    for (int i = 0; i < n; ++i)
+        process (left[i], right[i], (float) (i + 1) / (float) n, p);
 }
 
 void Cabinet::process (float& left, float& right, float t, const ChunkParameters& p)

@@ -33,6 +33,13 @@ public:
     // One sample of both channels, in place.
     void process (float& left, float& right, float t, const ChunkParameters& p);
 
+    // The chunk, in place. Switched off for the whole chunk, the cabinet passes the signal as it
+    // is and is not computed at all; it starts again from silence.
+    void process (float* left, float* right, const ChunkParameters& p);
+
+    // Whether the last chunk left the cabinet out.
+    bool skipped() const noexcept { return idle; }
+
     // Where the room reflections of this chunk are read, in samples.
     double tapDelay (int channel, int tap) const noexcept { return tapDelays[channel][tap]; }
 
@@ -51,5 +58,6 @@ private:
     float balance = 0.5f;
     float roomWet = 0.0f;
     float levelLast = 1.0f, levelNew = 1.0f;
+    bool idle = false;
 };
 } // namespace fenwa

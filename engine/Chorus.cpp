@@ -23,6 +23,35 @@ void Chorus::reset()
         highCut[ch].clear();
     }
     oscillator.reset();
+    idle = false;
+}
+
+void Chorus::process (float* left, float* right, const ChunkParameters& p) noexcept
+{
+    const int n = p.numSamples;
+    if (p.zeroThroughout (param::chorusEnabled) || p.zeroThroughout (param::chorusMix))
+    {
+        idle = true;
+        oscillator.skip (n);
+        return;
+    }
+    if (idle)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            line[ch].clear();
+            lowCut[ch].clear();
+            highCut[ch].clear();
+        }
+        idle = false;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) (i + 1) / (float) n;
+        left[i] = process (0, left[i], t, p);
+        right[i] = process (1, right[i], t, p);
+        oscillator.advance();
+    }
 }
 
 void Chorus::advance() noexcept

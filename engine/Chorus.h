@@ -25,6 +25,14 @@ public:
 
     float process (int channel, float x, float t, const ChunkParameters& p) noexcept;
 
+    // The chunk of both channels in place, the oscillator advancing after each sample. Switched
+    // off (or at zero mix) for the whole chunk, the chorus passes the signal as it is and only its
+    // oscillator moves on; it starts again from silence.
+    void process (float* left, float* right, const ChunkParameters& p) noexcept;
+
+    // Whether the last chunk left the chorus out.
+    bool skipped() const noexcept { return idle; }
+
     double phase() const noexcept { return oscillator.phase; }
 
 private:
@@ -33,5 +41,6 @@ private:
     Biquad lowCut[2], highCut[2];
     SineOscillator oscillator;
     double depthSeconds = 0.0;
+    bool idle = false;
 };
 } // namespace fenwa

@@ -37,6 +37,10 @@ struct ChunkParameters
     float ramp (int index, float t) const noexcept { return last[index] + (current[index] - last[index]) * t; }
     float rampGain (int index, float t) const noexcept { return lastGain[index] + (currentGain[index] - lastGain[index]) * t; }
 
+    // A ramped parameter that is exactly 0 over the whole chunk: a switch or mix that leaves its
+    // stage out, so that the stage can be skipped.
+    bool zeroThroughout (int index) const noexcept { return last[index] == 0.0f && current[index] == 0.0f; }
+
     // Smoothed value after this chunk's step, constant over the chunk.
     float value (int index) const noexcept { return current[index]; }
 

@@ -34,6 +34,7 @@ void Delay::reset()
     ducker.env = 0.0f;
     delayFrom = -1.0;
     delayXfade = 1.0f;
+    rest.clear();
 }
 
 void Delay::flush() noexcept
@@ -44,6 +45,7 @@ void Delay::flush() noexcept
         lowCut[ch].clear();
         highCut[ch].clear();
     }
+    rest.clear();
 }
 
 double Delay::timeInSamples (const ChunkParameters& p)
@@ -83,6 +85,54 @@ void Delay::setup (const ChunkParameters& p)
     ducker.setup (sampleRate, p.value (param::delayDuck));
 }
 
+bool Delay::readsOnlyZeros (int pending) const noexcept
+{
+    // A read at d - 1 reaches back to the tap aged d + 2 at most; older slots never sound.
+    const int reach = (int) std::ceil (std::max (delayFrom, delayTo)) + 3;
+    const int zeros = rest.zeroRun + pending;
+    return (line[0].filled <= zeros || reach <= zeros) && (line[1].filled <= zeros || reach <= zeros);
+}
+
+void Delay::process (float* left, float* right, const ChunkParameters& p) noexcept
+{
+    const int n = p.numSamples;
+    if (rest.active)
+    {
+        if ((inputGain == 0.0f || allZero (left, right, n)) && readsOnlyZeros (rest.pendingSamples))
+        {
+            rest.pendingSamples += n;
+            for (int i = 0; i < n; ++i)
+            {
+                ducker.follow (left[i], right[i]);
+                delayXfade = std::min (1.0f, delayXfade + xfadeStep);
+            }
+            mixSilentTail (left, right, p, param::delayMix, param::delayEnabled);
+            return;
+        }
+        // Older echoes may still lie beyond the reach of the reads: the skipped zeros are written.
+        for (auto& l : line)
+            l.writeZeros (rest.pendingSamples);
+        rest.clear();
+    }
+
+    for (int i = 0; i < n; ++i)
+        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+
+    // Once every slot a read can reach holds a zero and the filters have settled (the echoes
+    // died away and nothing more came in), the delay rests.
+    if (rest.zeroRun > 0 && readsOnlyZeros (0))
+    {
+        bool settled = true;
+        for (int ch = 0; ch < 2; ++ch)
+            settled = settled && lowCut[ch].settledAtZero() && highCut[ch].settledAtZero();
+        if (settled)
+        {
+            rest.active = true;
+            rest.pendingSamples = 0;
+        }
+    }
+}
+
 void Delay::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
     const float xf = delayXfade;
@@ -114,8 +164,10 @@ void Delay::process (float& left, float& right, float t, const ChunkParameters& 
         fbL = wetR * feedback;
         fbR = wetL * feedback;
     }
-    line[0].write (inL * inputGain + softLimit (fbL));
-    line[1].write (inR * inputGain + softLimit (fbR));
+    const float writeL = inL * inputGain + softLimit (fbL), writeR = inR * inputGain + softLimit (fbR);
+    line[0].write (writeL);
+    line[1].write (writeR);
+    rest.noteWrites (magnitudeBits (writeL) | magnitudeBits (writeR));
 
     mixTail (left, right, wetL, wetR, p.ramp (param::delayMix, t) * 0.01f, p.ramp (param::delayEnabled, t), duckGain);
 }

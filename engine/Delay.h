@@ -3,6 +3,7 @@
 #include "engine/Biquad.h"
 #include "engine/ChunkParameters.h"
 #include "engine/Ducker.h"
+#include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 
@@ -27,6 +28,12 @@ public:
 
     void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
 
+    // The chunk in place. While its lines hold only zeros and nothing is fed in (switched off
+    // after the echoes died away), only the ducking envelope and the dry part are computed.
+    void process (float* left, float* right, const ChunkParameters& p) noexcept;
+
+    bool resting() const noexcept { return rest.active; }
+
     // The delay time in samples that the chunk's settings ask for.
     static double timeInSamples (const ChunkParameters& p);
 
@@ -45,5 +52,10 @@ private:
     float delayXfade = 1.0f, xfadeStep = 0.0f;
     float feedback = 0.0f, inputGain = 0.0f;
     bool pingPong = false;
+    Resting rest;
+
+    // Whether every slot that this chunk's reads can reach holds a zero, `pending` zeros having
+    // been skipped since the rest began.
+    bool readsOnlyZeros (int pending) const noexcept;
 };
 } // namespace fenwa

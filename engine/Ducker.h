@@ -20,12 +20,18 @@ struct Ducker
         fullGain = std::pow (10.0f, -0.05f * depth);
     }
 
-    // Follows one sample of the key and returns the wet gain.
-    float gain (float keyLeft, float keyRight) noexcept
+    // Follows one sample of the key.
+    void follow (float keyLeft, float keyRight) noexcept
     {
         const float level = std::fmax (std::fabs (keyLeft), std::fabs (keyRight));
         const float coef = level > env ? attack : release;
         env = coef * env + (1.0f - coef) * level;
+    }
+
+    // Follows one sample of the key and returns the wet gain.
+    float gain (float keyLeft, float keyRight) noexcept
+    {
+        follow (keyLeft, keyRight);
 
         if (depthDb <= 0.0f || env <= onset)
             return 1.0f;

@@ -133,41 +133,44 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     reverb.setup (p);
     outputStage.setup (p);
 
-    float peak = 0.0f;
-    bool nonFinite = false;
+    // Each stage runs over the whole chunk before the next; every stage's state is its own, so
+    // this gives what carrying one sample through the whole chain at a time would.
+    const bool ampOut = amplifier.skipped();
     for (int i = 0; i < n; ++i)
     {
         const float t = (float) (i + 1) / (float) n;
         amplifier.stepWeights (p);
-
-        float wet[2], rawAligned[2], bypassAligned[2];
         for (int ch = 0; ch < 2; ++ch)
         {
             mixDry[ch].write (rawIn[ch][i]);
-            rawAligned[ch] = dryTap.read (mixDry[ch]);
+            rawAligned[ch][i] = dryTap.read (mixDry[ch]);
             bypassDry[ch].write (rawIn[ch][i]);
-            bypassAligned[ch] = bypassTap.read (bypassDry[ch]);
+            bypassAligned[ch][i] = bypassTap.read (bypassDry[ch]);
             ampDry[ch].write (gated[ch][i]);
             const float dryAmp = dryTap.read (ampDry[ch]);
-
-            wet[ch] = amplifier.mix (ch, i, dryAmp, t, p);
+            wet[ch][i] = ampOut ? dryAmp : amplifier.mix (ch, i, dryAmp, t, p);
         }
+    }
 
-        cabinet.process (wet[0], wet[1], t, p);
-        for (int ch = 0; ch < 2; ++ch)
-            wet[ch] = chorus.process (ch, wet[ch], t, p);
+    cabinet.process (wet[0], wet[1], p);
+    chorus.process (wet[0], wet[1], p);
+    modulation.process (wet[0], wet[1], p);
+    delay.process (wet[0], wet[1], p);
+    reverb.process (wet[0], wet[1], p);
+    outputStage.process (wet[0], wet[1], rawAligned[0], rawAligned[1], p);
 
-        modulation.process (wet[0], wet[1], t, p);
-        delay.process (wet[0], wet[1], t, p);
-        reverb.process (wet[0], wet[1], t, p);
-        outputStage.process (wet[0], wet[1], rawAligned[0], rawAligned[1], t, p);
-
+    float peak = 0.0f;
+    bool nonFinite = false;
+    float* out[2] = { left, right };
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) (i + 1) / (float) n;
         const float b = forceBypass ? 1.0f : p.ramp (param::globalBypass, t);
-        float* out[2] = { left, right };
         for (int ch = 0; ch < 2; ++ch)
         {
             // At full bypass the dry signal passes exactly, whatever the wet rounding.
-            float y = b >= 1.0f ? bypassAligned[ch] : wet[ch] + (bypassAligned[ch] - wet[ch]) * b;
+            const float w = wet[ch][i], dry = bypassAligned[ch][i];
+            float y = b >= 1.0f ? dry : w + (dry - w) * b;
             if (! std::isfinite (y))
             {
                 y = 0.0f;
@@ -176,10 +179,6 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
             out[ch][i] = y;
             peak = std::max (peak, std::fabs (y));
         }
-
-        chorus.advance();
-        modulation.advance();
-        reverb.advance();
     }
 
     // Sanitised input cannot produce this; should a state have gone non-finite all the same, it

@@ -71,6 +71,12 @@ public:
     float rawIn[2][maxChunk] {};
     float gated[2][maxChunk] {};
 
+    // The chain's signal between the stages, and the aligned dry inputs of the output mix and
+    // of the bypass.
+    float wet[2][maxChunk] {};
+    float rawAligned[2][maxChunk] {};
+    float bypassAligned[2][maxChunk] {};
+
     // Delay and reverb memories were emptied during the current full bypass.
     bool bypassFlushed = false;
 

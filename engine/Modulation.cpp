@@ -37,6 +37,22 @@ void Modulation::setup (const ChunkParameters& p)
     motion.start (1.1309733552923256 / sampleRate); // the motion always turns at 0.18 Hz
 }
 
+void Modulation::process (float* left, float* right, const ChunkParameters& p) noexcept
+{
+    const int n = p.numSamples;
+    if (p.zeroThroughout (param::modEnabled) || p.zeroThroughout (param::modBlend))
+    {
+        tremolo.skip (n);
+        motion.skip (n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+        advance();
+    }
+}
+
 void Modulation::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
     const float trem = (1.0f - tremDepth) + tremDepth * (float) tremolo.sine;

@@ -21,6 +21,10 @@ public:
 
     void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
 
+    // The chunk in place, the oscillators advancing after each sample; switched off (or at zero
+    // blend) for the whole chunk only the oscillators move on.
+    void process (float* left, float* right, const ChunkParameters& p) noexcept;
+
     // Tremolo rate of the current chunk in Hz.
     double tremoloRate() const noexcept { return tremoloHz; }
 

@@ -49,6 +49,13 @@ struct SineOscillator
         stepCosine = std::cos (increment);
     }
 
+    // n advances, while the stage that reads the oscillator is left out.
+    void skip (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            advance();
+    }
+
     void advance() noexcept
     {
         phase = wrapPhase (phase + increment);

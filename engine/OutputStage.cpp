@@ -121,6 +121,13 @@ void OutputStage::process (float& left, float& right, float dryLeft, float dryRi
     }
 }
 
+void OutputStage::process (float* left, float* right, const float* dryLeft, const float* dryRight, const ChunkParameters& p) noexcept
+{
+    const int n = p.numSamples;
+    for (int i = 0; i < n; ++i)
+        process (left[i], right[i], dryLeft[i], dryRight[i], (float) (i + 1) / (float) n, p);
+}
+
 float OutputStage::limiterReductionDb() const noexcept
 {
     return -20.0f * std::log10 (std::fmax (limiterGain, 1.0e-9f));

@@ -27,6 +27,9 @@ public:
     // The result is delayed by the look-ahead.
     void process (float& left, float& right, float dryLeft, float dryRight, float t, const ChunkParameters& p) noexcept;
 
+    // The chunk in place.
+    void process (float* left, float* right, const float* dryLeft, const float* dryRight, const ChunkParameters& p) noexcept;
+
     float limiterReductionDb() const noexcept;
     float gain() const noexcept { return limiterGain; }
     float ceiling() const noexcept { return ceilingGain; }

@@ -17,6 +17,15 @@ inline std::uint32_t magnitudeBits (float x) noexcept
     return bits & 0x7fffffffu;
 }
 
+// Whether every sample of both channels is zero (+0 or -0).
+inline bool allZero (const float* left, const float* right, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= magnitudeBits (left[i]) | magnitudeBits (right[i]);
+    return bits == 0;
+}
+
 // Bookkeeping of a stage whose memories can fall silent: it counts the consecutive samples in
 // which every value written into them was zero. Once that run covers everything the rings
 // have been written since their clear, and the stage's filters have settled at zero, the stage

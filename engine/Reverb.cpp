@@ -104,6 +104,8 @@ void Reverb::reset()
     }
     ducker.env = 0.0f;
     shimmerCycle.reset();
+    shimmerZeroRun = 0;
+    shimmerFiltersStale = false;
 }
 
 void Reverb::advance() noexcept
@@ -147,8 +149,6 @@ void Reverb::setup (const ChunkParameters& p)
     }
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
-    if (inputGain != 0.0f)
-        rest.zeroRun = 0;
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
     shimmerCycle.start (twoPi / shimmerWindow);
     if (shimmerAmount <= 0.0f)
@@ -181,6 +181,15 @@ float Reverb::shimmerVoice (int channel, float x) noexcept
     line.write (x);
     if (shimmerAmount <= 0.0f)
         return 0.0f;
+    if (shimmerFiltersStale)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            shimmerHighPass[ch].clear();
+            shimmerLowPass[ch].clear();
+        }
+        shimmerFiltersStale = false;
+    }
     const float a = shimmerTaps[0].read (line);
     const float b = shimmerTaps[1].read (line);
     return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
@@ -236,16 +245,73 @@ void Reverb::mixInto (float& left, float& right, float wetL, float wetR, float t
     mixTail (left, right, wetL, wetR, p.ramp (param::reverbMix, t) * 0.01f, p.ramp (param::reverbEnabled, t), duckGain);
 }
 
+void Reverb::process (float* left, float* right, const ChunkParameters& p) noexcept
+{
+    const int n = p.numSamples;
+    if (rest.active)
+    {
+        const bool silentIn = allZero (left, right, n);
+        const bool shimmerSilent = shimmerAmount <= 0.0f
+                                   || (shimmerZeroRun >= shimmerLine[0].filled && shimmerZeroRun >= shimmerLine[1].filled
+                                       && shimmerHighPass[0].settledAtZero() && shimmerHighPass[1].settledAtZero()
+                                       && shimmerLowPass[0].settledAtZero() && shimmerLowPass[1].settledAtZero());
+        if (inputGain == 0.0f || (silentIn && shimmerSilent))
+        {
+            // Nothing reaches the network: its reads stay zero, so only the positions move on.
+            // The shimmer lines keep their recent input for when the network wakes up.
+            rest.pendingSamples += n;
+            if (silentIn && shimmerZeroRun >= shimmerLine[0].filled && shimmerZeroRun >= shimmerLine[1].filled)
+            {
+                shimmerLine[0].skipZeros (n);
+                shimmerLine[1].skipZeros (n);
+                shimmerZeroRun = std::min (shimmerZeroRun + n, 1 << 30);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    shimmerLine[0].write (left[i]);
+                    shimmerLine[1].write (right[i]);
+                }
+                shimmerZeroRun = 0;
+                shimmerFiltersStale = shimmerAmount > 0.0f;
+            }
+            for (int i = 0; i < n; ++i)
+                ducker.follow (left[i], right[i]);
+            mixSilentTail (left, right, p, param::reverbMix, param::reverbEnabled);
+            shimmerCycle.skip (n);
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
+        shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
+        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+        advance();
+    }
+}
+
 void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
-    if (shimmerAmount > 0.0f)
-        startShimmerReads();
     const float x[2] = { left, right };
-    float feed[2];
-    for (int ch = 0; ch < 2; ++ch)
+    float feed[2] { 0.0f, 0.0f };
+    if (inputGain == 0.0f)
     {
-        const float shimmer = shimmerVoice (ch, x[ch]);
-        feed[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
+        // Nothing enters: the voice is not needed, only its recent input.
+        shimmerLine[0].write (x[0]);
+        shimmerLine[1].write (x[1]);
+        shimmerFiltersStale = shimmerFiltersStale || shimmerAmount > 0.0f;
+    }
+    else
+    {
+        if (shimmerAmount > 0.0f)
+            startShimmerReads();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float shimmer = shimmerVoice (ch, x[ch]);
+            feed[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
+        }
     }
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
@@ -294,9 +360,8 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
     mixInto (left, right, wetL, wetR, t, p);
 
-    // Watched only while nothing is fed in (a fed chunk starts the count afresh).
-    if (inputGain != 0.0f)
-        return;
+    // Once every memory holds only zeros (the tail died away after the feed stopped or fell
+    // silent), the network rests.
     rest.noteWrites (written);
     if (rest.zeroRun > 0 && skipWhileSilent && memoriesHoldOnlyZeros())
         startResting();

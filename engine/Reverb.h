@@ -39,6 +39,11 @@ public:
 
     void process (float& left, float& right, float t, const ChunkParameters& p) noexcept;
 
+    // The chunk in place, the shimmer phase advancing after each sample. While the memories rest
+    // and nothing is fed in, only the shimmer's input line, the ducking envelope and the dry part
+    // are computed.
+    void process (float* left, float* right, const ChunkParameters& p) noexcept;
+
     // The network's loop lengths in samples and per-line gains of the current chunk.
     int loopLength (int j) const noexcept { return loopLengths[j]; }
     float lineGain (int j) const noexcept { return lineGains[j]; }
@@ -84,5 +89,7 @@ private:
 
     // Watches the writes into the rings and damping states.
     Resting rest;
+    int shimmerZeroRun = 0;              // consecutive zeros written into the shimmer lines
+    bool shimmerFiltersStale = false;    // the voice was not computed while the network rested
 };
 } // namespace fenwa

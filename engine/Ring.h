@@ -39,6 +39,22 @@ struct Ring
         writePos = (int) (((long long) writePos + count) % n);
     }
 
+    // Writes `count` zeros at once.
+    void writeZeros (int count) noexcept
+    {
+        const int n = size();
+        int remaining = count < n ? count : n;
+        writePos = (int) (((long long) writePos + count - remaining) % n);
+        filled = (int) std::min ((long long) filled + count, (long long) n);
+        while (remaining > 0)
+        {
+            const int run = std::min (remaining, n - writePos);
+            std::fill (buffer.begin() + writePos, buffer.begin() + writePos + run, 0.0f);
+            writePos = writePos + run == n ? 0 : writePos + run;
+            remaining -= run;
+        }
+    }
+
     int size() const noexcept { return (int) buffer.size(); }
 
     void write (float x) noexcept

@@ -163,7 +163,9 @@ TEST (HeaderActions, TabsAndTogglesChangeThePageAfterTheClick)
         const auto generation = e.generation;
         ASSERT_TRUE (rig.click (step.button)) << step.button;
         EXPECT_EQ (e.page, step.page) << "after " << step.button;
-        EXPECT_EQ (e.generation, generation + 1) << "every page change goes through show";
+        // Opening Tone Prompt without shown results also invalidates (schedules) its search.
+        const std::uint64_t scheduled = step.page == EditorPage::tonePrompt ? 1 : 0;
+        EXPECT_EQ (e.generation, generation + 1 + scheduled) << "every page change goes through show";
         EXPECT_GE (e.lastEnginePage, 0);
         EXPECT_LE (e.lastEnginePage, 5);
     }

@@ -481,7 +481,8 @@ TEST (PageLayout, PersistentWidgetsArePlacedPerPage)
     EXPECT_EQ (e.findButton.getBounds(), juce::Rectangle<int> (840, 538, 204, 46));
     EXPECT_EQ (e.countLabel.getText(), "4 / 500");
     EXPECT_EQ (e.collectionBox.getBounds(), juce::Rectangle<int> (425, 541, 235, 40));
-    EXPECT_EQ (e.statusLabel.getText(), "Suggestions update as you type. Select a preset, then Load.");
+    // The build's hint, then the stored description is scheduled for a search.
+    EXPECT_EQ (e.statusLabel.getText(), "Listening to your description...");
 
     rig.show (EditorPage::amp);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &e.presetList, &e.descriptionEditor, &e.statusLabel,

@@ -1,0 +1,43 @@
+// The engine's speed-ups must not change its sound: every factory preset and the chain with
+// every stage on at each oversampling factor render within -100 dB of their peak, sample by sample
+// after the latency, of the reference renders (tools/reference, dither off).
+#include "tools/reference/NullReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST (NullTest, EveryCaseMatchesTheReferenceWithinMinus100DecibelsOfItsPeak)
+{
+    using namespace fenwa::reference;
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (juce::File (__FILE__).getSiblingFile ("null_reference.f32").loadFileAsData (stored));
+
+    const auto all = cases();
+    const size_t valuesPerCase = (size_t) framesPerCase * 2;
+    ASSERT_EQ (stored.getSize(), all.size() * valuesPerCase * sizeof (float));
+    const auto* reference = static_cast<const float*> (stored.getData());
+
+    fenwa::FenwaEngine probe;
+    probe.prepare (fenwa::levels::renderRate);
+    const int latency = probe.maxLatency + probe.lookahead;
+
+    const auto phrase = fenwa::levels::guitarPhrase();
+    for (size_t c = 0; c < all.size(); ++c)
+    {
+        const float* expected = reference + c * valuesPerCase;
+        const auto rendered = render (all[c], phrase);
+        float peak = 0.0f;
+        for (size_t i = 0; i < valuesPerCase; ++i)
+            peak = std::max (peak, std::fabs (expected[i]));
+        const float tolerance = peak * 1.0e-5f;
+
+        float worst = 0.0f;
+        for (size_t i = 0; i < valuesPerCase; ++i)
+            if ((int) (i / 2) * stride >= latency)
+                worst = std::max (worst, std::fabs (rendered[i] - expected[i]));
+        EXPECT_LE (worst, tolerance) << all[c].name << ": "
+                                     << (worst > 0.0f ? 20.0 * std::log10 (worst / std::max (peak, 1.0e-30f)) : -999.0)
+                                     << " dB of peak";
+    }
+}
