@@ -278,11 +278,6 @@ bool FenwaEditor::currentPresetIsFavorite() const
     return processorRef.favorites.contains (processorRef.presets[index]["id"].toString());
 }
 
-void FenwaEditor::repaintCanvas (juce::Rectangle<int> canvasArea)
-{
-    content.repaint (canvasArea);
-}
-
 void FenwaEditor::toggleTuner()
 {
     if (tuner == nullptr)
