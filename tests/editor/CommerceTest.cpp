@@ -168,7 +168,7 @@ TEST_F (OnDisplay, TheUpdatesPanelAppearingLeavesTheFocusWhereItIs)
     editor->descriptionEditor.insertTextAtCaret (" amp");
     EXPECT_EQ (editor->descriptionEditor.getText(), "warm clean amp");
 
-    // present() leaves the focus alone wherever it is, the editor itself (its shortcuts) included.
+    // Opening it again leaves the focus alone wherever it is, the editor itself (its shortcuts) included.
     for (const bool typing : { true, false })
     {
         auto& focused = typing ? static_cast<juce::Component&> (editor->descriptionEditor) : *editor;
@@ -176,7 +176,7 @@ TEST_F (OnDisplay, TheUpdatesPanelAppearingLeavesTheFocusWhereItIs)
         focused.grabKeyboardFocus();
         ASSERT_TRUE (pumpUntil ([&focused] { return focused.hasKeyboardFocus (false); }));
         editor->commercePanel->setVisible (false);
-        editor->commercePanel->present();
+        editor->showCommerce();
         pumpMessages (50);
         EXPECT_TRUE (editor->commercePanel->isVisible());
         EXPECT_TRUE (focused.hasKeyboardFocus (false)) << (typing ? "typing" : "editor");
