@@ -405,7 +405,9 @@ TEST (TonePromptClosing, ClosingMidSearchWaitsForNothingAndTheSearchEndsAlone)
 
         const double before = juce::Time::getMillisecondCounterHiRes();
         rig.editor.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 200.0) << "the message thread is not held";
+        // The search is held until after the editor is gone: an editor that joined it would never
+        // get here. The bound only turns such a hang into a failure on a loaded machine.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 5000.0) << "the message thread is not held";
     }
     probe.release();
     FenwaEditor::finishRetiredSearches();
