@@ -137,8 +137,7 @@ TEST_F (TonePrompt, TypingSearchesOnceOnTheFirstTickAfterThePause)
     pumpFor (120);
     type ("warm clean without delay");
     const double lastChange = juce::Time::getMillisecondCounterHiRes();
-    pumpFor (5);
-    EXPECT_EQ (e.statusLabel.getText(), "Listening to your description...");
+    EXPECT_TRUE (pumpUntil ([this] { return e.statusLabel.getText() == "Listening to your description..."; }));
     ASSERT_TRUE (resultsArrive());
 
     const auto calls = probe.made();
@@ -164,8 +163,7 @@ TEST_F (TonePrompt, ReturnStartsAtOnceAndFindCancels)
     EXPECT_EQ (e.statusLabel.getText(), "Searching installed development presets...");
     EXPECT_FALSE (e.loadButton.isEnabled());
 
-    pumpFor (60); // the timer enables Find for the text
-    ASSERT_TRUE (e.findButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([this] { return e.findButton.isEnabled(); })) << "the timer enables Find for the text";
     e.findButton.triggerClick();
     pumpFor (20);
     EXPECT_EQ (e.statusLabel.getText(), "Cancelling search...");
@@ -234,8 +232,7 @@ TEST_F (TonePrompt, DescriptionsThatCannotBeSearchedStartNoThread)
     searchNow (tooLong);
     EXPECT_FALSE (e.searchFuture.valid());
     EXPECT_EQ (e.statusLabel.getText(), "Use 500 characters or fewer and at most four line breaks.");
-    pumpFor (60);
-    EXPECT_EQ (e.countLabel.getText(), "501 / 500");
+    EXPECT_TRUE (pumpUntil ([this] { return e.countLabel.getText() == "501 / 500"; }));
     EXPECT_TRUE (e.findButton.isEnabled());
 
     type ("   ");
@@ -266,8 +263,7 @@ TEST_F (TonePrompt, ChipsRowsAndStatusStayInStep)
     EXPECT_EQ (e.selectedChips, juce::StringArray { "Warm" });
     ASSERT_NE (chipButton ("Warm"), nullptr);
     EXPECT_TRUE (chipButton ("Warm")->getToggleState());
-    pumpFor (60);
-    EXPECT_TRUE (e.findButton.isEnabled()) << "a chip alone is something to search";
+    EXPECT_TRUE (pumpUntil ([this] { return e.findButton.isEnabled(); })) << "a chip alone is something to search";
     ASSERT_TRUE (resultsArrive());
     ASSERT_EQ (probe.made().size(), 1u);
     EXPECT_EQ (probe.made()[0].chips, juce::StringArray { "warm" });
