@@ -108,6 +108,12 @@ void describeToResults (benchmark::State& state)
         }
     }
 
+    // One description first, so that the page's first-use costs (the box's first layout of a long
+    // text, for one) are not counted as the search's.
+    editor.descriptionEditor.setText ("warm", true);
+    while (! editor.resultsShown)
+        pump (1);
+
     double worstStall = 0.0, worstTotal = 0.0;
     size_t k = 0;
     for (auto _ : state)
