@@ -1,8 +1,8 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
-#include "editor/TitleFont.h"
 #include "editor/FenwaControl.h"
+#include "editor/TitleFont.h"
 #include "editor/TunerPanel.h"
 
 namespace
@@ -140,7 +140,7 @@ constexpr ModKnob modKnobs[] = {
 };
 
 constexpr Entry outputRow[] = {
-    { Make::control, "output.level", 692, 236, 220, 244 },
+    { Make::control, "output.level", 692, 243, 220, 262 }, // centred on the picture's knob, its value clear of the ring
     { Make::control, "output.width", 35, 575, 175, 146 },
     { Make::control, "output.mix", 251, 575, 175, 146 },
     { Make::control, "output.mono", 467, 575, 175, 146 },

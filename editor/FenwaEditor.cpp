@@ -313,8 +313,9 @@ void FenwaEditor::showCommerce()
         commercePanel->setBounds (480, 145, 640, 600);
         commercePanel->sendLookAndFeelChange();
     }
-    commercePanel->setVisible (true);
-    commercePanel->toFront (true);
+    // Shown in front without taking the keyboard focus: the panel may open by itself while the
+    // user is typing a description.
+    commercePanel->present();
 }
 
 void FenwaEditor::drawArt (juce::Graphics& g, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination)
