@@ -9,14 +9,13 @@
 #include "core/PluginProcessor.h"
 #include "editor/FenwaEditor.h"
 #include "tests/TestSupport.h"
+#include "tests/editor/XDisplay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -29,16 +28,6 @@ double processCpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + 1e-6 * (double) t.tv_usec; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
-// JUCE installs its forgiving X error handlers only inside a JUCEApplication; without them Xlib's
-// default handler ends the process on the harmless errors a window without a window manager gets.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
 }
 
 void openEditor (benchmark::State& state, bool warm)
@@ -84,11 +73,9 @@ void idleEditor (benchmark::State& state)
     const fenwa::test::TempFolder library;
     FenwaProcessor processor (library.folder);
     FenwaEditor editor (processor);
-    const bool windowed = std::getenv ("DISPLAY") != nullptr;
+    const bool windowed = fenwa::test::openDisplayForWindows();
     if (windowed)
     {
-        juce::Desktop::getInstance(); // opens the display
-        tolerateXErrors();
         editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible (true);
     }

@@ -246,6 +246,20 @@ void FenwaEditor::timerCallback()
     }
     else if (page == EditorPage::input || page == EditorPage::output)
         repaintMeters();
+
+    keepShortcutsReachable();
+}
+
+// The standalone window wants the keyboard focus for itself and takes it whenever it is activated,
+// so the shortcuts would see no key until the user clicked into the editor. In a host the editor
+// leaves the focus where the host put it, so it takes none of the host's keys.
+void FenwaEditor::keepShortcutsReachable()
+{
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != this && focused == getTopLevelComponent() && isShowing())
+        grabKeyboardFocus();
 }
 
 bool FenwaEditor::pickUpArtwork()

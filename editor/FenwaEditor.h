@@ -101,6 +101,8 @@ private:
     void acceptSearchResult (fenwa::SearchResult result);
     // The decode that art waits for, until pickUpArtwork has taken its set.
     std::shared_ptr<fenwa::ArtworkRequest> artPending;
+    // Standalone only: hands the keyboard focus from the window itself on to the editor.
+    void keepShortcutsReachable();
 
 public:
     // Opening never waits for the artwork: artRequest stays empty until its background decode is
