@@ -2,6 +2,8 @@
 // as a share of one core (counter core_pct). "LiveAreas" repaints what the timer marks (meters on
 // INPUT and OUTPUT, the pedal LEDs on FX, here as if they changed every frame) and runs the
 // controls' 10 Hz read-back; "WholeCanvas" repaints the full window every frame, for comparison.
+// "Window" puts the editor on the desktop and lets its own timers run for three seconds, the whole
+// process's CPU time divided by the wall time; it needs a display (run under xvfb-run -a).
 #include "core/PluginProcessor.h"
 #include "editor/FenwaControl.h"
 #include "editor/FenwaEditor.h"
@@ -25,8 +27,7 @@ struct Rig
     explicit Rig (int page)
     {
         editor = std::make_unique<FenwaEditor> (processor);
-        editor->art = *fenwa::requestArtwork();
-        editor->artLoaded = true;
+        editor->loadArtworkNow();
         editor->setSize (1280, 720);
         editor->show (page);
         paint (editor->getLocalBounds());
@@ -114,5 +115,43 @@ void WholeCanvas (benchmark::State& state)
 }
 } // namespace
 
+// A JUCE application installs an X error handler that logs and goes on; a plain program keeps
+// Xlib's, which exits on the first error, such as reading a window-manager property on a bare Xvfb.
+void tolerateXErrors()
+{
+    static juce::DynamicLibrary x11 ("libX11.so.6");
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto setHandler = (SetHandler) x11.getFunction ("XSetErrorHandler"))
+        setHandler ([] (void*, void*) { return 0; });
+}
+
+void Window (benchmark::State& state)
+{
+    tolerateXErrors();
+    Rig rig ((int) state.range (0));
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    // A window as the standalone application makes it.
+    juce::DocumentWindow window ("Ostrel Fenwa", fenwa::canvasColour, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (rig.editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and artwork
+    for (auto _ : state)
+    {
+        const double cpuStart = cpuSeconds();
+        const double wallStart = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+        state.counters["core_pct"] =
+            (cpuSeconds() - cpuStart) / ((juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0) * 100.0;
+    }
+    window.clearContentComponent();
+}
+
 BENCHMARK (LiveAreas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);
 BENCHMARK (WholeCanvas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);
+BENCHMARK (Window)->DenseRange (0, 5)->ArgName ("page")->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -9,14 +9,13 @@
 #include "core/PluginProcessor.h"
 #include "editor/FenwaEditor.h"
 #include "tests/TestSupport.h"
+#include "tests/editor/XDisplay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -31,16 +30,6 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-// JUCE installs its forgiving X error handlers only inside a JUCEApplication; without them Xlib's
-// default handler ends the process on the harmless errors a window without a window manager gets.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
-
 void openEditor (benchmark::State& state, bool warm)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -48,19 +37,31 @@ void openEditor (benchmark::State& state, bool warm)
     FenwaProcessor processor (library.folder);
     const auto keptByAnotherEditor = warm ? fenwa::requestArtwork() : nullptr;
 
+    double constructMs = 0.0, artworkMs = 0.0, paintMs = 0.0;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
     for (auto _ : state)
     {
+        const double start = now();
         auto editor = std::make_unique<FenwaEditor> (processor);
+        const double constructed = now();
         while (! editor->artLoaded)
             pump (1);
+        const double artworkReady = now();
         const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
         benchmark::DoNotOptimize (firstPaint.getPixelAt (640, 360));
+        constructMs += constructed - start;
+        artworkMs += artworkReady - constructed;
+        paintMs += now() - artworkReady;
 
         state.PauseTiming();
         editor.reset(); // the last holder: the next cold open decodes again
         pump (0);
         state.ResumeTiming();
     }
+    const auto perOpen = [&state] (double total) { return total / (double) state.iterations(); };
+    state.counters["constructMs"] = perOpen (constructMs);
+    state.counters["artworkMs"] = perOpen (artworkMs);
+    state.counters["paintMs"] = perOpen (paintMs);
 }
 
 void openCold (benchmark::State& state) { openEditor (state, false); }
@@ -72,11 +73,9 @@ void idleEditor (benchmark::State& state)
     const fenwa::test::TempFolder library;
     FenwaProcessor processor (library.folder);
     FenwaEditor editor (processor);
-    const bool windowed = std::getenv ("DISPLAY") != nullptr;
+    const bool windowed = fenwa::test::openDisplayForWindows();
     if (windowed)
     {
-        juce::Desktop::getInstance(); // opens the display
-        tolerateXErrors();
         editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible (true);
     }

@@ -33,7 +33,6 @@ public:
             if (! inSection || p.scope != "P")
                 continue;
             controls.push_back (std::make_unique<FenwaControl> (processor, i, false));
-            controls.back()->setName (p.label);
             grid.addAndMakeVisible (*controls.back());
         }
     }

@@ -1,8 +1,8 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
-#include "editor/TitleFont.h"
 #include "editor/FenwaControl.h"
+#include "editor/TitleFont.h"
 #include "editor/TunerPanel.h"
 
 namespace
@@ -140,7 +140,7 @@ constexpr ModKnob modKnobs[] = {
 };
 
 constexpr Entry outputRow[] = {
-    { Make::control, "output.level", 692, 236, 220, 244 },
+    { Make::control, "output.level", 692, 243, 220, 262 }, // centred on the picture's knob, its value clear of the ring
     { Make::control, "output.width", 35, 575, 175, 146 },
     { Make::control, "output.mix", 251, 575, 175, 146 },
     { Make::control, "output.mono", 467, 575, 175, 146 },
@@ -317,7 +317,6 @@ void FenwaEditor::addControl (const char* parameterId, juce::Rectangle<int> boun
         return;
 
     auto control = std::make_unique<FenwaControl> (processorRef, index, compact);
-    control->setName (fenwa::registry()[(size_t) index].label);
     if (page == EditorPage::mod)
     {
         const bool cool = index >= fenwa::param::modWidth && index <= fenwa::param::modBlend;
@@ -407,7 +406,7 @@ void FenwaEditor::addHeaderAndFooter()
     addButton ("Click", { 930, 838, 48, 36 }, [this] { toggleMetronome(); }, processorRef.metronomeOn.load());
     static_cast<juce::TextButton*> (lastWidget())
         ->setTooltip ("Practice metronome: four beats, first beat accented. Follows BPM; not DAW bar position.");
-    addButton ("Save", { 987, 27, 49, 38 }, [] {}, false); // the export dialog comes with the library browser
+    addButton ("Save", { 987, 27, 49, 38 }, [this] { saveCurrentSound(); }, false);
     addButton (heart, { 473, 27, 35, 38 }, [this] { toggleFavourite(); }, false);
     addButton ("Tone Prompt", { 1145, 834, 170, 44 },
                [this] { later ([] (FenwaEditor& editor) { editor.show (EditorPage::tonePrompt); }); },
@@ -507,7 +506,7 @@ void FenwaEditor::addLibrarySidebar()
                    libraryView == view);
     }
     if (page == EditorPage::presets && libraryView == "Artist Presets")
-        addButton ("Import Preset", { 900, 188, 244, 40 }, [] {}, false); // the import dialog comes with the browser
+        addButton ("Import Preset", { 900, 188, 244, 40 }, [this] { importArtistPreset(); }, false);
 
     content.addAndMakeVisible (descriptionEditor);
     content.addAndMakeVisible (presetList);
@@ -574,7 +573,7 @@ void FenwaEditor::addTonePromptPage()
     countLabel.setText (juce::String (descriptionEditor.getText().length()) + " / 500", juce::dontSendNotification);
     content.addAndMakeVisible (collectionBox);
     collectionBox.setBounds (425, 541, 235, 40);
-    addButton ("Clear", { 683, 541, 137, 40 }, [] {}, false); // clearing the prompt comes with the browser
+    addButton ("Clear", { 683, 541, 137, 40 }, [this] { clearPrompt(); }, false);
 
     presetList.setBounds (1090, 270, 478, 440);
     presetList.setRowHeight (88);
@@ -597,21 +596,14 @@ void FenwaEditor::addTonePromptPage()
                        });
                    },
                    selectedChips.contains (chip));
+        lastWidget()->getProperties().set ("chip", chip);
     }
 
     for (const auto& example : examples)
     {
         const juce::String description (example.description);
         addButton (example.caption, { example.x, 710, example.w, 55 },
-                   [this, description] {
-                       selectedChips.clear();
-                       for (const char* chip : suggestionChips)
-                           for (auto& widget : widgets)
-                               if (auto* button = dynamic_cast<juce::TextButton*> (widget.get()))
-                                   if (button->getButtonText() == chip)
-                                       button->setToggleState (false, juce::dontSendNotification);
-                       descriptionEditor.setText (description, true);
-                   },
+                   [this, description] { useExample (description); },
                    false);
     }
 

@@ -11,13 +11,9 @@ namespace
 {
 bool isEnginePage (int page) { return page >= EditorPage::input && page <= EditorPage::output; }
 
-// The pedal whose enable switch each FX LED shows, and where the LED sits on the canvas.
+// The enable switches that the FX page's pedal LEDs show.
 constexpr int fxEnableIndices[4] { fenwa::param::gateEnabled, fenwa::param::chorusEnabled,
                                    fenwa::param::delayEnabled, fenwa::param::reverbEnabled };
-juce::Rectangle<int> fxLedArea (int pedal) { return { 324 + 322 * pedal - 22, 198, 44, 44 }; }
-
-// The level meters with their channel letters, values and scale (base line B, height H).
-juce::Rectangle<int> meterArea (int base, int height) { return { 1386, base - height - 8, 162, height + 56 }; }
 
 juce::String copyUnderLock (std::mutex& mutex, const juce::String& text)
 {
@@ -35,27 +31,6 @@ void writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-juce::String searchStatus (const fenwa::SearchResult& result)
-{
-    if (result.status == "Clarification")
-        return "Please clarify the sound. Conflicting or unsupported description.";
-    if (result.status == "Invalid")
-        return "Use 500 characters or fewer and at most four line breaks.";
-    if (result.status == "Empty")
-        return "Describe a sound to begin.";
-    if (result.status == "NoMatch")
-        return "No preset matches all of these requirements.";
-    return result.tier + " matches. Select a preset to hear it.";
-}
-
-// "less delay" for the negated "delay-", "big room" for "big_room+".
-juce::String understoodTerms (const juce::StringArray& concepts)
-{
-    juce::StringArray terms;
-    for (const auto& key : concepts)
-        terms.add ((key.endsWith ("-") ? "less " : "") + key.dropLastCharacters (1).replaceCharacter ('_', ' '));
-    return "\nUnderstood: " + terms.joinIntoString (", ") + ".";
-}
 } // namespace
 
 FenwaEditor::FenwaEditor (FenwaProcessor& p)
@@ -111,7 +86,7 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
     findButton.onClick = [this] { beginSearch(); };
 
     collectionBox.addItemList ({ "Installed", "Factory", "My Presets", "Favorites" }, 1);
-    collectionBox.onChange = [this] { invalidateSearch(); };
+    collectionBox.onChange = [this] { collectionChanged(); };
     collectionBox.setSelectedId (1, juce::sendNotificationAsync);
 
     descriptionEditor.setTooltip ("Up to 500 characters. Enter to search.");
@@ -132,8 +107,7 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
 FenwaEditor::~FenwaEditor()
 {
     stopTimer();
-    if (searchThread.joinable())
-        searchThread.join();
+    retireSearch();
     tuner.reset();
     commercePanel.reset();
     juce::PopupMenu::dismissAllActiveMenus();
@@ -257,20 +231,35 @@ void FenwaEditor::timerCallback()
     }
     else if (page == EditorPage::fx)
     {
+        bool changed = false;
         for (int pedal = 0; pedal < 4; ++pedal)
         {
             const float v = processorRef.value (fxEnableIndices[pedal]);
             if (v != fxStates[pedal] || std::isnan (v))
             {
                 fxStates[pedal] = v;
-                repaintCanvas (fxLedArea (pedal));
+                changed = true;
             }
         }
+        if (changed)
+            repaintPedalLeds();
     }
-    else if (page == EditorPage::input)
-        repaintCanvas (meterArea (740, 100));
-    else if (page == EditorPage::output)
-        repaintCanvas (meterArea (685, 83));
+    else if (page == EditorPage::input || page == EditorPage::output)
+        repaintMeters();
+
+    keepShortcutsReachable();
+}
+
+// The standalone window wants the keyboard focus for itself and takes it whenever it is activated,
+// so the shortcuts would see no key until the user clicked into the editor. In a host the editor
+// leaves the focus where the host put it, so it takes none of the host's keys.
+void FenwaEditor::keepShortcutsReachable()
+{
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != this && focused == getTopLevelComponent() && isShowing())
+        grabKeyboardFocus();
 }
 
 bool FenwaEditor::pickUpArtwork()
@@ -303,35 +292,6 @@ bool FenwaEditor::currentPresetIsFavorite() const
     return processorRef.favorites.contains (processorRef.presets[index]["id"].toString());
 }
 
-void FenwaEditor::takeSearchResult()
-{
-    if (! searchFuture.valid() || searchFuture.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
-        return;
-    auto result = searchFuture.get();
-    findButton.setButtonText ("Find Presets");
-    if (generation == runningGeneration && page == EditorPage::tonePrompt)
-        acceptSearchResult (std::move (result));
-}
-
-void FenwaEditor::acceptSearchResult (fenwa::SearchResult result)
-{
-    searchResult = std::move (result);
-    resultsShown = true;
-    visibleResults = 5;
-    updateSearchRows();
-
-    auto status = searchStatus (searchResult);
-    if (! searchResult.intent.concepts.isEmpty() && searchResult.status != "Clarification")
-        status += understoodTerms (searchResult.intent.concepts);
-    statusLabel.setText (status, juce::dontSendNotification);
-    repaint();
-}
-
-void FenwaEditor::repaintCanvas (juce::Rectangle<int> canvasArea)
-{
-    content.repaint (canvasArea);
-}
-
 void FenwaEditor::toggleTuner()
 {
     if (tuner == nullptr)
@@ -353,8 +313,9 @@ void FenwaEditor::showCommerce()
         commercePanel->setBounds (480, 145, 640, 600);
         commercePanel->sendLookAndFeelChange();
     }
-    commercePanel->setVisible (true);
-    commercePanel->toFront (true);
+    // Shown in front without taking the keyboard focus: the panel may open by itself while the
+    // user is typing a description.
+    commercePanel->present();
 }
 
 void FenwaEditor::drawArt (juce::Graphics& g, int artNumber, juce::Rectangle<int> source, juce::Rectangle<float> destination)

@@ -2,6 +2,7 @@
 
 #include "editor/Artwork.h"
 #include "editor/FenwaLook.h"
+#include "editor/LibraryFilter.h"
 #include "search/ToneSearch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,10 +99,10 @@ private:
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
     void takeSearchResult();
     void acceptSearchResult (fenwa::SearchResult result);
-    // Repaints an area given in canvas units.
-    void repaintCanvas (juce::Rectangle<int> canvasArea);
     // The decode that art waits for, until pickUpArtwork has taken its set.
     std::shared_ptr<fenwa::ArtworkRequest> artPending;
+    // Standalone only: hands the keyboard focus from the window itself on to the editor.
+    void keepShortcutsReachable();
 
 public:
     // Opening never waits for the artwork: artRequest stays empty until its background decode is
@@ -161,8 +162,53 @@ public:
 
 private:
     // Library browser helpers (PresetBrowser.cpp)
+public:
+    // "Save" and "Import Preset": open the file chooser, whose result goes to exportPresetTo or
+    // importPresetFrom (which tests call directly, without a dialog).
+    void saveCurrentSound();
+    void importArtistPreset();
+    bool exportPresetTo (const juce::File& file);
+    bool importPresetFrom (const juce::File& file);
+    // The new-playlist dialog's "Create".
+    bool createPlaylistNamed (const juce::String& name);
+    // The row menu: "Add to playlist" with the playlists holding the preset ticked, and its choice.
+    juce::PopupMenu playlistMenu (const juce::String& presetId);
+    void playlistMenuChosen (int result, const juce::String& presetId);
+    // Shows a message box; replaceable so tests read what a user would be told.
+    static void openMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message);
+    std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showAlert {
+        &FenwaEditor::openMessageBox
+    };
+
+private:
+    void alertWithLastError (const juce::String& title);
+    // The list after rows changed: its first row selected, "Load Preset" and the detail panel following.
+    void showNewRows();
+    fenwa::LibraryIndex libraryIndex;
 
     // Tone Prompt helpers (TonePrompt.cpp)
+public:
+    // "Clear", an example description and a changed collection, each leaving chips, rows and status
+    // in step with what will be searched.
+    void clearPrompt();
+    void useExample (const juce::String& description);
+    void collectionChanged();
+    // The work of the search thread, by default ToneSearch::search. It gets only copies, never the
+    // editor. Tests replace it to hold a search back or make it fail.
+    using SearchTask = std::function<fenwa::SearchResult (const fenwa::ToneSearch&, const juce::String& text,
+                                                          const juce::String& collection,
+                                                          const juce::StringArray& favorites,
+                                                          const juce::StringArray& chips)>;
+    SearchTask searchTask;
+    // Waits for the searches of closed editors; they end by themselves, so this is for tests and exit.
+    static void finishRetiredSearches();
+
+private:
+    // The chip buttons show selectedChips.
+    void showChipStates();
+    // Hands a running search to a process-wide keeper, so closing the editor waits for nothing.
+    void retireSearch();
+    juce::String searchedCollection { "Installed" };
 
 public:
     FenwaProcessor& processorRef;

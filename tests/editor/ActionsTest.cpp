@@ -1,7 +1,9 @@
 // The header and footer handlers: what each does to the editor and to the processor. Clicks are
 // delivered as messages, the way a user's click arrives, so a handler that tore down its own button
 // while running would show up here.
+#include "editor/CommercePanel.h"
 #include "editor/TapTempo.h"
+#include "editor/TunerPanel.h"
 #include "tests/editor/PageRig.h"
 
 #include <gtest/gtest.h>
@@ -161,13 +163,50 @@ TEST (HeaderActions, TabsAndTogglesChangeThePageAfterTheClick)
         const auto generation = e.generation;
         ASSERT_TRUE (rig.click (step.button)) << step.button;
         EXPECT_EQ (e.page, step.page) << "after " << step.button;
-        EXPECT_EQ (e.generation, generation + 1) << "every page change goes through show";
+        // Opening Tone Prompt without shown results also invalidates (schedules) its search.
+        const std::uint64_t scheduled = step.page == EditorPage::tonePrompt ? 1 : 0;
+        EXPECT_EQ (e.generation, generation + 1 + scheduled) << "every page change goes through show";
         EXPECT_GE (e.lastEnginePage, 0);
         EXPECT_LE (e.lastEnginePage, 5);
     }
 
-    // The header's preset name opens and closes the library the same way.
     ASSERT_EQ (e.page, (int) EditorPage::amp);
+}
+
+TEST (HeaderActions, PageButtonsRebuildOnlyAfterTheirClickHasReturned)
+{
+    // A rebuild inside the click would destroy the very button (and its handler) that is running.
+    PageRig rig;
+    auto& e = *rig.editor;
+    for (const char* name : { "MOD", "Settings", "Presets  >", "Tone Prompt" })
+    {
+        const int before = e.page;
+        auto* button = rig.button (name);
+        ASSERT_NE (button, nullptr) << name;
+        const auto* widgetsBefore = e.widgets.data();
+        button->onClick();
+        EXPECT_EQ (e.page, before) << name << " changed the page inside its own click";
+        EXPECT_EQ (e.widgets.data(), widgetsBefore);
+        EXPECT_EQ (rig.button (name), button) << name << " was destroyed inside its own click";
+        PageRig::settle();
+        EXPECT_NE (e.page, before) << name;
+    }
+
+    rig.show (EditorPage::tonePrompt);
+    for (const char* name : { "Warm", "Favorites" }) // the chip stays on the page, the collection leaves it
+    {
+        auto* button = rig.button (name);
+        ASSERT_NE (button, nullptr) << name;
+        button->onClick();
+        EXPECT_EQ (rig.button (name), button) << name << " was destroyed inside its own click";
+        PageRig::settle();
+    }
+    rig.show (EditorPage::presets);
+    auto* category = rig.button ("Lead");
+    category->onClick();
+    EXPECT_EQ (rig.button ("Lead"), category);
+    PageRig::settle();
+    EXPECT_EQ (e.categoryFilter, "Lead");
 }
 
 TEST (HeaderActions, ClickSwitchesTheMetronomeAndItsHighlight)
@@ -306,4 +345,22 @@ TEST (AdvancedPanel, OpensHidesAndReopensFresh)
 
     rig.show (EditorPage::cab);
     EXPECT_EQ (e.advanced, nullptr) << "a rebuild closes the panel";
+}
+
+TEST (HeaderActions, TunerAndUpdatesButtonsOpenTheirPanels)
+{
+    PageRig rig;
+    ASSERT_TRUE (rig.click ("Tuner"));
+    ASSERT_NE (rig.editor->tuner, nullptr);
+    EXPECT_TRUE (rig.editor->tuner->isVisible());
+    rig.show (EditorPage::mod);
+    EXPECT_TRUE (rig.editor->tuner->isVisible()) << "a rebuild keeps the card open";
+    EXPECT_EQ (rig.editor->content.getChildren().getLast(), rig.editor->tuner.get()) << "and in front of the new widgets";
+    ASSERT_TRUE (rig.click ("Tuner"));
+    EXPECT_FALSE (rig.editor->tuner->isVisible());
+
+    rig.show (EditorPage::settings);
+    ASSERT_TRUE (rig.click ("Check for Updates"));
+    ASSERT_NE (rig.editor->commercePanel, nullptr);
+    EXPECT_TRUE (rig.editor->commercePanel->isVisible());
 }

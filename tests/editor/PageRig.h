@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/PluginProcessor.h"
 #include "editor/FenwaControl.h"
-#include "tests/editor/EditorFixture.h"
+#include "editor/FenwaEditor.h"
+#include "tests/TestSupport.h"
 
 #include <memory>
 
@@ -22,7 +24,7 @@ struct PageRig
         settle();
     }
 
-    static void settle() { pumpMessages (30); }
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 
     void show (int page)
     {
@@ -56,8 +58,7 @@ struct PageRig
 
     juce::Image paint (int width, int height)
     {
-        editor->art = *fenwa::requestArtwork();
-        editor->artLoaded = true;
+        editor->loadArtworkNow();
         editor->setSize (width, height);
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }

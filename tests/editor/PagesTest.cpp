@@ -127,7 +127,7 @@ Layout pageBody (int page, int fxSection)
                      { 'C', "mod.blend", 1360, 620, 160, 174 } };
         case EditorPage::output:
         {
-            Layout l = { { 'C', "output.level", 692, 236, 220, 244 } };
+            Layout l = { { 'C', "output.level", 692, 243, 220, 262 } };
             const char* row[] = { "output.width", "output.mix", "output.mono", "output.phase", "output.limiter", "output.ceiling" };
             for (int i = 0; i < 6; ++i)
                 l.push_back ({ 'C', row[i], 35 + 216 * i, 575, 175, 146 });
@@ -355,7 +355,7 @@ TEST (PageLayout, HeaderButtonsCarryNamesTooltipsAndColours)
     EXPECT_TRUE (rig.editor->presetButton.isVisible());
 }
 
-TEST (PageLayout, DISABLED_ModPageRestylesItsKnobsOnly)
+TEST (PageLayout, ModPageRestylesItsKnobsOnly)
 {
     PageRig rig;
     rig.show (EditorPage::mod);
@@ -383,11 +383,17 @@ TEST (PageLayout, DISABLED_ModPageRestylesItsKnobsOnly)
             if (caption == nullptr)
                 caption = dynamic_cast<juce::Label*> (child);
         }
-        ASSERT_NE (slider, nullptr);
-        EXPECT_FLOAT_EQ ((float) slider->getProperties()["diameter"], c.diameter) << c.id;
-        EXPECT_EQ ((bool) slider->getProperties()["coolAccent"], c.cool) << c.id;
-        if (c.caption != nullptr && caption != nullptr)
+        if (juce::String (c.id) != "chorus.enabled") // the chorus switch shows no knob
+        {
+            ASSERT_NE (slider, nullptr) << c.id;
+            EXPECT_FLOAT_EQ ((float) slider->getProperties()["diameter"], c.diameter) << c.id;
+            EXPECT_EQ ((bool) slider->getProperties()["coolAccent"], c.cool) << c.id;
+        }
+        ASSERT_NE (caption, nullptr) << c.id;
+        if (c.caption != nullptr)
             EXPECT_EQ (caption->getText(), c.caption) << c.id;
+        else
+            EXPECT_EQ (caption->getText(), fenwa::registry()[(size_t) fenwa::indexOf (c.id)].label.toUpperCase()) << c.id;
     }
 
     // Elsewhere the same parameters keep their own captions and styles.
@@ -475,7 +481,8 @@ TEST (PageLayout, PersistentWidgetsArePlacedPerPage)
     EXPECT_EQ (e.findButton.getBounds(), juce::Rectangle<int> (840, 538, 204, 46));
     EXPECT_EQ (e.countLabel.getText(), "4 / 500");
     EXPECT_EQ (e.collectionBox.getBounds(), juce::Rectangle<int> (425, 541, 235, 40));
-    EXPECT_EQ (e.statusLabel.getText(), "Suggestions update as you type. Select a preset, then Load.");
+    // The build's hint, then the stored description is scheduled for a search.
+    EXPECT_EQ (e.statusLabel.getText(), "Listening to your description...");
 
     rig.show (EditorPage::amp);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &e.presetList, &e.descriptionEditor, &e.statusLabel,

@@ -139,6 +139,7 @@ TEST (EditorPainting, LiveAreasHoldEverythingTheTimerChanges)
         const auto full = rig.paint (1280, 720);
 
         // The widgets repaint themselves when their own values change (the pedals' footswitches do).
+        // Scaled artwork resampled from another span start may differ by a level or two: not a change.
         juce::RectangleList<int> widgets;
         for (auto& w : rig.editor->widgets)
             widgets.add (w->getBounds().toFloat().transformedBy (rig.editor->content.getTransform()).getSmallestIntegerContainer());
@@ -146,7 +147,7 @@ TEST (EditorPainting, LiveAreasHoldEverythingTheTimerChanges)
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
                 if (! widgets.containsPoint ({ x, y }))
-                    differing += picture.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+                    differing += near (picture.getPixelAt (x, y), full.getPixelAt (x, y), 8) ? 0 : 1;
         EXPECT_EQ (differing, 0) << "page " << c.page;
     }
 }
@@ -206,4 +207,19 @@ TEST (EditorPainting, CaptionsAndPaintedTextsLeaveInk)
         rig.processor.inputPeakR = 0.0f;
         EXPECT_GT (inkPixels (rig.paint (1600, 900), c.area), 15) << c.what;
     }
+}
+
+TEST (EditorPainting, AmpArtworkFollowsTheFinish)
+{
+    PageRig rig;
+    rig.show (EditorPage::amp);
+    juce::Array<juce::Colour> cabinet; // the same spot of the amplifier in each finish
+    for (int finish = 0; finish < 3; ++finish)
+    {
+        rig.processor.ampVariant = finish;
+        cabinet.add (at (rig.paint (1600, 900), 300, 180));
+    }
+    EXPECT_FALSE (near (cabinet[0], cabinet[1], 6));
+    EXPECT_FALSE (near (cabinet[1], cabinet[2], 6));
+    EXPECT_FALSE (near (cabinet[0], cabinet[2], 6));
 }

@@ -1,4 +1,5 @@
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/XDisplay.h"
 
 #include "editor/CommercePanel.h"
 #include "editor/TunerPanel.h"
@@ -449,4 +450,27 @@ TEST_F (EditorFixture, ExportWritesEveryPageAtThreeSizes)
     EXPECT_FALSE (editor->tuner->isVisible());
     EXPECT_TRUE (editor->resultsShown);
     EXPECT_TRUE (editor->statusLabel.getText().endsWith (" matches. Select a preset, then Load."));
+}
+
+// The standalone window takes the keyboard focus for itself when it is activated; the editor hands
+// it on so its shortcuts work without a click first. Needs a display (run under xvfb-run -a).
+TEST (StandaloneEditor, WindowPassesTheKeyboardFocusToTheEditor)
+{
+    if (! fenwa::test::openDisplayForWindows())
+        GTEST_SKIP() << "needs a display";
+
+    fenwa::test::TempFolder library;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    FenwaProcessor processor (library.folder);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    FenwaEditor editor (processor);
+
+    juce::DocumentWindow window ("Ostrel Fenwa", fenwa::canvasColour, juce::DocumentWindow::allButtons);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    window.toFront (true);
+    window.grabKeyboardFocus();
+    if (juce::Component::getCurrentlyFocusedComponent() == &window)
+        EXPECT_TRUE (pumpUntil ([&] { return editor.hasKeyboardFocus (false); }));
+    window.clearContentComponent();
 }

@@ -8,6 +8,7 @@
 #include "CommerceProbe.h"
 #include "ReleaseServer.h"
 #include "ReleaseSigning.h"
+#include "TrustedTest.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -62,14 +63,9 @@ class UpdateServiceOverHttps : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! insideTrustedNamespace())
-        {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            relaunched = true;
-            EXPECT_EQ (runInTrustedNamespace (juce::String (info->test_suite_name()) + "." + info->name()), 0)
-                << "the test failed inside the trusted namespace (its output is above)";
+        relaunched = relaunchedInTrustedNamespace();
+        if (relaunched)
             return;
-        }
 
         server = std::make_unique<ReleaseServer>();
         downloads = makeUniqueFolder ("fenwa-update-downloads")

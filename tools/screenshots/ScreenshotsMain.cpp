@@ -41,8 +41,14 @@ int main (int argc, char** argv)
     const ThrowawayFolder library;
     {
         FenwaProcessor processor (library.folder);
-        FenwaEditor editor (processor);
-        editor.exportScreenshots (target);
+        // Prepared as an audio device would, so the Settings page shows a real rate and latency.
+        processor.setRateAndBufferSizeDetails (48000.0, 256);
+        processor.prepareToPlay (48000.0, 256);
+        {
+            FenwaEditor editor (processor);
+            editor.exportScreenshots (target);
+        }
+        processor.releaseResources();
     }
 
     const auto pictures = target.findChildFiles (juce::File::findFiles, false, "*.png");
