@@ -32,14 +32,14 @@ count() # build input settings...
 }
 
 printf '%-44s' "configuration"
-for build in "$@"; do printf '%12s' "$(basename "$build")"; done
+for build in "$@"; do printf "%16s" "$(basename "$(dirname "$(realpath "$build")")")"; done
 printf '\n'
 run() # label input settings...
 {
     local label=$1
     shift
     printf '%-44s' "$label"
-    for build in "${builds[@]}"; do printf '%12s' "$(count "$build" "$@")"; done
+    for build in "${builds[@]}"; do printf "%16s" "$(count "$build" "$@")"; done
     printf '\n'
 }
 builds=("$@")
