@@ -272,8 +272,9 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
                 {
                     shimmerLine[0].write (left[i]);
                     shimmerLine[1].write (right[i]);
+                    const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
+                    shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
                 }
-                shimmerZeroRun = 0;
                 shimmerFiltersStale = shimmerAmount > 0.0f;
             }
             for (int i = 0; i < n; ++i)
