@@ -214,11 +214,18 @@ void FenwaEditor::timerCallback()
         repaint();
     }
 
+    // The heart follows the current preset, and the footer's Tuner button stays lit while the
+    // card is open, however it was opened or closed.
     const bool favourite = currentPresetIsFavorite();
+    const bool tunerOpen = tuner != nullptr && tuner->isVisible();
     for (auto& widget : widgets)
         if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
+        {
             if (button->getProperties()["icon"].toString() == "favorite")
                 button->setToggleState (favourite, juce::dontSendNotification);
+            else if (button->getProperties()["chrome"].toString() == "footer" && button->getButtonText() == "Tuner")
+                button->setToggleState (tunerOpen, juce::dontSendNotification);
+        }
 
     takeSearchResult();
 

@@ -4,6 +4,7 @@
 #include "editor/CommercePanel.h"
 #include "editor/TapTempo.h"
 #include "editor/TunerPanel.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/editor/PageRig.h"
 
 #include <gtest/gtest.h>
@@ -356,8 +357,10 @@ TEST (HeaderActions, TunerAndUpdatesButtonsOpenTheirPanels)
     rig.show (EditorPage::mod);
     EXPECT_TRUE (rig.editor->tuner->isVisible()) << "a rebuild keeps the card open";
     EXPECT_EQ (rig.editor->content.getChildren().getLast(), rig.editor->tuner.get()) << "and in front of the new widgets";
+    EXPECT_TRUE (fenwa::test::pumpUntil ([&] { return rig.button ("Tuner")->getToggleState(); })) << "the button is lit while the card is open";
     ASSERT_TRUE (rig.click ("Tuner"));
     EXPECT_FALSE (rig.editor->tuner->isVisible());
+    EXPECT_TRUE (fenwa::test::pumpUntil ([&] { return ! rig.button ("Tuner")->getToggleState(); }));
 
     rig.show (EditorPage::settings);
     ASSERT_TRUE (rig.click ("Check for Updates"));
