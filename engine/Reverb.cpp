@@ -147,6 +147,16 @@ void Reverb::setup (const ChunkParameters& p)
         diffuserTaps[0][k].set (diffusers[0][k], delay - 1.0);
         diffuserTaps[1][k].set (diffusers[1][k], delay * rightDiffuserStretch - 1.0);
     }
+    // A run of m samples reads only what was written before it while m stays within every
+    // tap's reach (an interpolated tap also reads the sample one newer than its age).
+    const auto reach = [] (const RingTap& tap) { return tap.exact ? tap.age + 1 : tap.age; };
+    blockLimit = chunkCapacity;
+    for (const auto& tap : networkTaps)
+        blockLimit = std::min (blockLimit, reach (tap));
+    for (const auto& channelTaps : diffuserTaps)
+        for (const auto& tap : channelTaps)
+            blockLimit = std::min (blockLimit, reach (tap));
+    blockLimit = std::max (blockLimit, 1);
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
@@ -193,25 +203,6 @@ float Reverb::shimmerVoice (int channel, float x) noexcept
     const float a = shimmerTaps[0].read (line);
     const float b = shimmerTaps[1].read (line);
     return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
-}
-
-float Reverb::diffuse (int channel, float u, std::uint32_t& written) noexcept
-{
-    // Each line is read before it is written (a delay of exactly D); the lines are separate,
-    // so all four reads can go first.
-    float r[diffuserCount];
-    for (int k = 0; k < diffuserCount; ++k)
-        r[k] = diffuserTaps[channel][k].read (diffusers[channel][k]);
-    const float g = allpassGain;
-    for (int k = 0; k < diffuserCount; ++k)
-    {
-        const float v = r[k] - g * u;
-        const float w = u + g * v;
-        diffusers[channel][k].write (w);
-        written |= magnitudeBits (w);
-        u = v;
-    }
-    return u;
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept
@@ -288,15 +279,119 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
     {
         const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
         shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+        feedOf (left[i], right[i], feed[0][i], feed[1][i]);
         advance();
+    }
+
+    // A resting network stays at rest until the first sample that feeds it.
+    int begin = 0;
+    if (rest.active)
+    {
+        while (begin < n && feed[0][begin] == 0.0f && feed[1][begin] == 0.0f)
+            ++begin;
+        rest.pendingSamples += begin;
+        std::fill (wet[0], wet[0] + begin, 0.0f);
+        std::fill (wet[1], wet[1] + begin, 0.0f);
+        if (begin < n)
+        {
+            catchUpResting();
+            rest.clear();
+        }
+    }
+    runNetwork (begin, n);
+    for (int i = 0; i < n; ++i)
+        mixInto (left[i], right[i], wet[0][i], wet[1][i], (float) (i + 1) / (float) n, p);
+
+    // Once every memory holds only zeros (the tail died away after the feed stopped or fell
+    // silent), the network rests. Resting from the end of the chunk instead of the sample where
+    // that first held changes nothing that is heard: the samples between computed only zeros.
+    if (begin < n)
+    {
+        for (int i = begin; i < n; ++i)
+            rest.noteWrites (writtenBits[i]);
+        if (rest.zeroRun > 0 && skipWhileSilent && p.mayRest && memoriesHoldOnlyZeros())
+            startResting();
     }
 }
 
-void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+void Reverb::runNetwork (int begin, int end) noexcept
+{
+    // Stage by stage over runs of blockLimit samples: each ring is read and written in the
+    // same order as sample by sample, and the eight lines are read and written as blocks.
+    const float g = allpassGain;
+    for (int b = begin; b < end;)
+    {
+        const int m = std::min (blockLimit, end - b);
+        std::uint32_t* bits = writtenBits + b;
+        for (int i = 0; i < m; ++i)
+            bits[i] = magnitudeBits (feed[0][b + i]) | magnitudeBits (feed[1][b + i]);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                predelayLine[ch].write (feed[ch][b + i]);
+                diffused[i] = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
+            }
+            for (int k = 0; k < diffuserCount; ++k)
+            {
+                diffuserTaps[ch][k].readBlock (diffusers[ch][k], taps, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    const float u = diffused[i];
+                    const float v = taps[i] - g * u;
+                    const float w = u + g * v;
+                    writes[i] = w;
+                    bits[i] |= magnitudeBits (w);
+                    diffused[i] = v;
+                }
+                diffusers[ch][k].writeBlock (writes, m);
+            }
+            // The network's input waits where the wet output goes.
+            std::copy (diffused, diffused + m, wet[ch] + b);
+        }
+
+        for (int j = 0; j < lineCount; ++j)
+            networkTaps[j].readBlock (network[j], lineReads[j], m);
+        const float keep = damping, take = 1.0f - damping;
+        float state[lineCount], gains[lineCount];
+        std::copy (std::begin (dampState), std::end (dampState), state);
+        std::copy (std::begin (lineGains), std::end (lineGains), gains);
+        for (int i = 0; i < m; ++i)
+        {
+            float r[lineCount], v[lineCount];
+            std::uint32_t written = 0;
+            for (int j = 0; j < lineCount; ++j)
+            {
+                r[j] = lineReads[j][i];
+                state[j] = keep * state[j] + take * r[j];
+                written |= magnitudeBits (state[j]);
+                v[j] = gains[j] * state[j];
+            }
+            // The left input enters like an addition to v4, the right like one to v1, before mixing.
+            v[4] += wet[0][b + i];
+            v[1] += wet[1][b + i];
+            hadamard8 (v);
+            for (int j = 0; j < lineCount; ++j)
+            {
+                const float w = v[j] * invSqrt8;
+                lineWrites[j][i] = w;
+                written |= magnitudeBits (w);
+            }
+            bits[i] |= written;
+            wet[0][b + i] = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
+            wet[1][b + i] = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
+        }
+        std::copy (state, state + lineCount, dampState);
+        for (int j = 0; j < lineCount; ++j)
+            network[j].writeBlock (lineWrites[j], m);
+        b += m;
+    }
+}
+
+void Reverb::feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept
 {
     const float x[2] = { left, right };
-    float feed[2] { 0.0f, 0.0f };
+    float out[2] { 0.0f, 0.0f };
     if (inputGain == 0.0f)
     {
         // Nothing enters: the voice is not needed, only its recent input.
@@ -311,15 +406,22 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
         for (int ch = 0; ch < 2; ++ch)
         {
             const float shimmer = shimmerVoice (ch, x[ch]);
-            feed[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
+            out[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
         }
     }
+    feedLeft = out[0];
+    feedRight = out[1];
+}
+
+void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+{
+    feedOf (left, right, feed[0][0], feed[1][0]);
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
     // is zero (the switched-off reverb after its tail has died away): only the positions move.
     if (rest.active)
     {
-        if (feed[0] == 0.0f && feed[1] == 0.0f)
+        if (feed[0][0] == 0.0f && feed[1][0] == 0.0f)
         {
             ++rest.pendingSamples;
             mixInto (left, right, 0.0f, 0.0f, t, p);
@@ -328,42 +430,9 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
         catchUpResting();
         rest.clear();
     }
-
-    std::uint32_t written = magnitudeBits (feed[0]) | magnitudeBits (feed[1]);
-    float networkInput[2];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        predelayLine[ch].write (feed[ch]);
-        const float u = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
-        networkInput[ch] = diffuse (ch, u, written);
-    }
-
-    float r[lineCount], v[lineCount];
-    for (int j = 0; j < lineCount; ++j)
-    {
-        r[j] = networkTaps[j].read (network[j]);
-        dampState[j] = damping * dampState[j] + (1.0f - damping) * r[j];
-        written |= magnitudeBits (dampState[j]);
-        v[j] = lineGains[j] * dampState[j];
-    }
-    // The left input enters like an addition to v4, the right like one to v1, before mixing.
-    v[4] += networkInput[0];
-    v[1] += networkInput[1];
-    hadamard8 (v);
-    for (int j = 0; j < lineCount; ++j)
-    {
-        const float w = v[j] * invSqrt8;
-        network[j].write (w);
-        written |= magnitudeBits (w);
-    }
-
-    const float wetL = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
-    const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
-    mixInto (left, right, wetL, wetR, t, p);
-
-    // Once every memory holds only zeros (the tail died away after the feed stopped or fell
-    // silent), the network rests.
-    rest.noteWrites (written);
+    runNetwork (0, 1);
+    mixInto (left, right, wet[0][0], wet[1][0], t, p);
+    rest.noteWrites (writtenBits[0]);
     if (rest.zeroRun > 0 && skipWhileSilent && p.mayRest && memoriesHoldOnlyZeros())
         startResting();
 }

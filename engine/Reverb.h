@@ -58,8 +58,9 @@ public:
 
 private:
     void startShimmerReads() noexcept;
+    void feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept;
+    void runNetwork (int begin, int end) noexcept;
     float shimmerVoice (int channel, float x) noexcept;
-    float diffuse (int channel, float u, std::uint32_t& written) noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -86,6 +87,14 @@ private:
     RingTap shimmerTaps[2];
     float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
+
+    // Samples of the network run at once: no read of a diffuser or line reaches a write of the same run.
+    int blockLimit = 1;
+    // The chunk's feed into the predelay, the wet output, and one run's values between its steps.
+    float feed[2][chunkCapacity] {}, wet[2][chunkCapacity] {};
+    std::uint32_t writtenBits[chunkCapacity] {};
+    float diffused[chunkCapacity] {}, taps[chunkCapacity] {}, writes[chunkCapacity] {};
+    float lineReads[lineCount][chunkCapacity] {}, lineWrites[lineCount][chunkCapacity] {};
 
     // Watches the writes into the rings and damping states.
     Resting rest;

@@ -35,30 +35,74 @@ struct RingTap
 
     float read (const Ring& ring) const noexcept
     {
+        return readAt (ring.buffer.data(), ring.size(), ring.writePos, ring.filled);
+    }
+
+    // The reads of the next m samples at once, out[i] being what read() gives after i more
+    // writes: the tap must not reach any of those writes (m <= age for an interpolated tap,
+    // m <= age + 1 for an exact one). The writes follow with Ring::writeBlock.
+    void readBlock (const Ring& ring, float* out, int m) const noexcept
+    {
         const float* buffer = ring.buffer.data();
-        if (exact)
+        const int n = ring.size();
+        int i = 0;
+        if (! exact && age >= 1)
         {
-            if (age >= ring.filled)
-                return 0.0f;
-            const int index = ring.writePos - 1 - age;
-            return buffer[index < 0 ? index + ring.size() : index];
+            // Until the history reaches the taps, and across the wrap, tap by tap.
+            while (i < m && ! (age + 2 < std::min (ring.filled + i, n)))
+            {
+                out[i] = readAt (buffer, n, wrapped (ring.writePos + i, n), std::min (ring.filled + i, n));
+                ++i;
+            }
+            while (i < m)
+            {
+                int index = ring.writePos + i - 3 - age;
+                index = index < 0 ? index + n : (index >= n ? index - n : index);
+                const int run = std::min (m - i, n - 3 - index);
+                if (run <= 0)
+                {
+                    out[i] = readAt (buffer, n, wrapped (ring.writePos + i, n), std::min (ring.filled + i, n));
+                    ++i;
+                    continue;
+                }
+                const float* s = buffer + index;
+                for (int k = 0; k < run; ++k)
+                    out[i + k] = (float) (s[k] * weight[0] + s[k + 1] * weight[1] + s[k + 2] * weight[2] + s[k + 3] * weight[3]);
+                i += run;
+            }
+            return;
         }
-        // The common case: all four taps written and not split by the wrap.
-        if (age >= 1 && age + 2 < ring.filled)
-        {
-            int index = ring.writePos - 3 - age;
-            if (index < 0)
-                index += ring.size();
-            if (index + 3 < ring.size())
-                return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
-                                + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
-        }
-        return readTapByTap (ring);
+        for (; i < m; ++i)
+            out[i] = readAt (buffer, n, wrapped (ring.writePos + i, n), std::min (ring.filled + i, n));
     }
 
 private:
+    static int wrapped (int index, int n) noexcept { return index >= n ? index - n : index; }
+
+    float readAt (const float* buffer, int size, int writePos, int filled) const noexcept
+    {
+        if (exact)
+        {
+            if (age >= filled)
+                return 0.0f;
+            const int index = writePos - 1 - age;
+            return buffer[index < 0 ? index + size : index];
+        }
+        // The common case: all four taps written and not split by the wrap.
+        if (age >= 1 && age + 2 < filled)
+        {
+            int index = writePos - 3 - age;
+            if (index < 0)
+                index += size;
+            if (index + 3 < size)
+                return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
+                                + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
+        }
+        return readTapByTap (buffer, size, writePos, filled);
+    }
+
     // Near the start of the written history, across the wrap, or below one sample of delay.
-    float readTapByTap (const Ring& ring) const noexcept;
+    float readTapByTap (const float* buffer, int size, int writePos, int filled) const noexcept;
 };
 
 // One-off read at a delay that changes every sample.
