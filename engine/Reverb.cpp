@@ -35,17 +35,20 @@ inline float boundFeed (float x) noexcept
     return x < 0.0f ? -bent : bent;
 }
 
-// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled.
+// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled: butterflies at spans
+// 1, 2 and 4, written out so that each stage runs as a few vector operations.
 inline void hadamard8 (float (&v)[8]) noexcept
 {
-    for (int span = 1; span < 8; span <<= 1)
-        for (int start = 0; start < 8; start += span << 1)
-            for (int k = start; k < start + span; ++k)
-            {
-                const float a = v[k], b = v[k + span];
-                v[k] = a + b;
-                v[k + span] = a - b;
-            }
+    const auto stage = [&v] (int span)
+    {
+        float next[8];
+        for (int k = 0; k < 8; ++k)
+            next[k] = (k & span) == 0 ? v[k] + v[k + span] : v[k - span] - v[k];
+        std::copy (next, next + 8, v);
+    };
+    stage (1);
+    stage (2);
+    stage (4);
 }
 } // namespace
 

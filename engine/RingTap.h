@@ -72,6 +72,21 @@ struct RingTap
             }
             return;
         }
+        if (exact)
+        {
+            // Slots not written yet read as silence, the rest is a copy.
+            const int silent = std::clamp (age - ring.filled + 1, 0, m);
+            std::fill (out, out + silent, 0.0f);
+            for (i = silent; i < m;)
+            {
+                int index = ring.writePos + i - 1 - age;
+                index = index < 0 ? index + n : (index >= n ? index - n : index);
+                const int run = std::min (m - i, n - index);
+                std::copy (buffer + index, buffer + index + run, out + i);
+                i += run;
+            }
+            return;
+        }
         for (; i < m; ++i)
             out[i] = readAt (buffer, n, wrapped (ring.writePos + i, n), std::min (ring.filled + i, n));
     }
