@@ -36,19 +36,15 @@ inline float boundFeed (float x) noexcept
 }
 
 // In-place Hadamard transform of order 8 (Sylvester ordering), unscaled: butterflies at spans
-// 1, 2 and 4, written out so that each stage runs as a few vector operations.
+// 1, 2 and 4.
 inline void hadamard8 (float (&v)[8]) noexcept
 {
-    const auto stage = [&v] (int span)
-    {
-        float next[8];
-        for (int k = 0; k < 8; ++k)
-            next[k] = (k & span) == 0 ? v[k] + v[k + span] : v[k - span] - v[k];
-        std::copy (next, next + 8, v);
-    };
-    stage (1);
-    stage (2);
-    stage (4);
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    v[0] = b0 + b4; v[1] = b1 + b5; v[2] = b2 + b6; v[3] = b3 + b7;
+    v[4] = b0 - b4; v[5] = b1 - b5; v[6] = b2 - b6; v[7] = b3 - b7;
 }
 } // namespace
 
@@ -89,8 +85,8 @@ void Reverb::flush() noexcept
         predelayLine[ch].clear();
         for (auto& d : diffusers[ch])
             d.clear();
-        lowCut[ch].clear();
     }
+    lowCut.clear();
     for (auto& l : network)
         l.clear();
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
@@ -100,11 +96,8 @@ void Reverb::flush() noexcept
 void Reverb::reset()
 {
     flush();
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        shimmerHighPass[ch].clear();
-        shimmerLowPass[ch].clear();
-    }
+    shimmerHighPass.clear();
+    shimmerLowPass.clear();
     ducker.env = 0.0f;
     shimmerCycle.reset();
     shimmerZeroRun = 0;
@@ -136,12 +129,9 @@ void Reverb::setup (const ChunkParameters& p)
     const double highCut = std::min ((double) p.value (param::reverbHighcut), 0.45 * sampleRate);
     damping = (float) std::exp (-twoPi * highCut / sampleRate);
 
-    lowCut[0].set (Biquad::HighPass, sampleRate, p.value (param::reverbLowcut), butterworthQ, 0.0);
-    shimmerHighPass[0].set (Biquad::HighPass, sampleRate, 250.0, butterworthQ, 0.0);
-    shimmerLowPass[0].set (Biquad::LowPass, sampleRate, 8000.0, butterworthQ, 0.0);
-    lowCut[1].copyCoefficients (lowCut[0]);
-    shimmerHighPass[1].copyCoefficients (shimmerHighPass[0]);
-    shimmerLowPass[1].copyCoefficients (shimmerLowPass[0]);
+    lowCut.set (Biquad::HighPass, sampleRate, p.value (param::reverbLowcut), butterworthQ, 0.0);
+    shimmerHighPass.set (Biquad::HighPass, sampleRate, 250.0, butterworthQ, 0.0);
+    shimmerLowPass.set (Biquad::LowPass, sampleRate, 8000.0, butterworthQ, 0.0);
 
     predelayTap.set (predelayLine[0], 0.001 * sampleRate * (double) p.value (param::reverbPredelay));
     for (int k = 0; k < diffuserCount; ++k)
@@ -167,11 +157,8 @@ void Reverb::setup (const ChunkParameters& p)
     if (shimmerAmount <= 0.0f)
     {
         // The voice is not computed while unused; it restarts from clear filters.
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            shimmerHighPass[ch].clear();
-            shimmerLowPass[ch].clear();
-        }
+        shimmerHighPass.clear();
+        shimmerLowPass.clear();
     }
     ducker.setup (sampleRate, p.value (param::reverbDuck));
 }
@@ -188,24 +175,22 @@ void Reverb::startShimmerReads() noexcept
     shimmerTaps[1].set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
 }
 
-float Reverb::shimmerVoice (int channel, float x) noexcept
+Double2 Reverb::shimmerVoice() noexcept
 {
-    auto& line = shimmerLine[channel];
-    line.write (x);
-    if (shimmerAmount <= 0.0f)
-        return 0.0f;
     if (shimmerFiltersStale)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            shimmerHighPass[ch].clear();
-            shimmerLowPass[ch].clear();
-        }
+        shimmerHighPass.clear();
+        shimmerLowPass.clear();
         shimmerFiltersStale = false;
     }
-    const float a = shimmerTaps[0].read (line);
-    const float b = shimmerTaps[1].read (line);
-    return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
+    Double2 mixed;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float a = shimmerTaps[0].read (shimmerLine[ch]);
+        const float b = shimmerTaps[1].read (shimmerLine[ch]);
+        mixed[ch] = a * shimmerFade + b * (1.0f - shimmerFade);
+    }
+    return shimmerLowPass.process (shimmerHighPass.process (mixed));
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept
@@ -214,9 +199,7 @@ bool Reverb::memoriesHoldOnlyZeros() noexcept
     // since the last clear read as silence), and the low cuts have settled to zero.
     bool zero = true;
     forEachRing ([&] (const Ring& ring) { zero = zero && rest.covers (ring); });
-    for (const auto& f : lowCut)
-        zero = zero && f.settledAtZero();
-    return zero;
+    return zero && lowCut.settledAtZero();
 }
 
 void Reverb::startResting() noexcept
@@ -247,8 +230,7 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
         const bool silentIn = allZero (left, right, n);
         const bool shimmerSilent = shimmerAmount <= 0.0f
                                    || (shimmerZeroRun >= shimmerLine[0].filled && shimmerZeroRun >= shimmerLine[1].filled
-                                       && shimmerHighPass[0].settledAtZero() && shimmerHighPass[1].settledAtZero()
-                                       && shimmerLowPass[0].settledAtZero() && shimmerLowPass[1].settledAtZero());
+                                       && shimmerHighPass.settledAtZero() && shimmerLowPass.settledAtZero());
         if (inputGain == 0.0f || (silentIn && shimmerSilent))
         {
             // Nothing reaches the network: its reads stay zero, so only the positions move on.
@@ -328,13 +310,21 @@ void Reverb::runNetwork (int begin, int end) noexcept
         std::uint32_t* bits = writtenBits + b;
         for (int i = 0; i < m; ++i)
             bits[i] = magnitudeBits (feed[0][b + i]) | magnitudeBits (feed[1][b + i]);
-        for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < m; ++i)
         {
-            for (int i = 0; i < m; ++i)
+            Double2 delayed;
+            for (int ch = 0; ch < 2; ++ch)
             {
                 predelayLine[ch].write (feed[ch][b + i]);
-                diffused[i] = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
+                delayed[ch] = predelayTap.read (predelayLine[ch]);
             }
+            const Double2 cut = lowCut.process (delayed);
+            diffusedPair[0][i] = (float) cut[0];
+            diffusedPair[1][i] = (float) cut[1];
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* const diffused = diffusedPair[ch];
             for (int k = 0; k < diffuserCount; ++k)
             {
                 diffuserTaps[ch][k].readBlock (diffusers[ch][k], taps, m);
@@ -406,11 +396,11 @@ void Reverb::feedOf (float left, float right, float& feedLeft, float& feedRight)
     {
         if (shimmerAmount > 0.0f)
             startShimmerReads();
+        shimmerLine[0].write (x[0]);
+        shimmerLine[1].write (x[1]);
+        const Double2 shimmer = shimmerAmount > 0.0f ? shimmerVoice() : Double2 {};
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const float shimmer = shimmerVoice (ch, x[ch]);
-            out[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
-        }
+            out[ch] = boundFeed ((x[ch] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
     }
     feedLeft = out[0];
     feedRight = out[1];

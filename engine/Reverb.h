@@ -7,6 +7,7 @@
 #include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
@@ -60,7 +61,7 @@ private:
     void startShimmerReads() noexcept;
     void feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept;
     void runNetwork (int begin, int end) noexcept;
-    float shimmerVoice (int channel, float x) noexcept;
+    Double2 shimmerVoice() noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -72,7 +73,7 @@ private:
     Ring shimmerLine[2], predelayLine[2];
     Ring diffusers[2][diffuserCount];
     Ring network[lineCount];
-    Biquad lowCut[2], shimmerHighPass[2], shimmerLowPass[2];
+    StereoBiquad lowCut, shimmerHighPass, shimmerLowPass;
     float dampState[lineCount] {};
     Ducker ducker;
     // The shimmer's read phase: phase / 2 pi runs from 0 to 1 once per 80 ms window.
@@ -93,7 +94,7 @@ private:
     // The chunk's feed into the predelay, the wet output, and one run's values between its steps.
     float feed[2][chunkCapacity] {}, wet[2][chunkCapacity] {};
     std::uint32_t writtenBits[chunkCapacity] {};
-    float diffused[chunkCapacity] {}, taps[chunkCapacity] {}, writes[chunkCapacity] {};
+    float diffusedPair[2][chunkCapacity] {}, taps[chunkCapacity] {}, writes[chunkCapacity] {};
     float lineReads[lineCount][chunkCapacity] {}, lineWrites[lineCount][chunkCapacity] {};
 
     // Watches the writes into the rings and damping states.
