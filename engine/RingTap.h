@@ -35,7 +35,24 @@ struct RingTap
 
     float read (const Ring& ring) const noexcept
     {
-        return readAt (ring.buffer.data(), ring.size(), ring.writePos, ring.filled);
+        // The usual cases inline, as the per-sample reads of every stage take them.
+        const float* buffer = ring.buffer.data();
+        if (exact)
+        {
+            if (age >= ring.filled)
+                return 0.0f;
+            const int index = ring.writePos - 1 - age;
+            return buffer[index < 0 ? index + ring.size() : index];
+        }
+        if (age >= 1 && age + 2 < ring.filled)
+        {
+            int index = ring.writePos - 3 - age;
+            if (index < 0)
+                index += ring.size();
+            if (index + 3 < ring.size())
+                return interpolate (buffer + index);
+        }
+        return readTapByTap (buffer, ring.size(), ring.writePos, ring.filled);
     }
 
     // The reads of the next m samples at once, out[i] being what read() gives after i more
@@ -67,7 +84,7 @@ struct RingTap
                 }
                 const float* s = buffer + index;
                 for (int k = 0; k < run; ++k)
-                    out[i + k] = (float) (s[k] * weight[0] + s[k + 1] * weight[1] + s[k + 2] * weight[2] + s[k + 3] * weight[3]);
+                    out[i + k] = interpolate (s + k);
                 i += run;
             }
             return;
@@ -92,6 +109,11 @@ struct RingTap
     }
 
 private:
+    float interpolate (const float* s) const noexcept
+    {
+        return (float) (s[0] * weight[0] + s[1] * weight[1] + s[2] * weight[2] + s[3] * weight[3]);
+    }
+
     static int wrapped (int index, int n) noexcept { return index >= n ? index - n : index; }
 
     float readAt (const float* buffer, int size, int writePos, int filled) const noexcept
@@ -110,8 +132,7 @@ private:
             if (index < 0)
                 index += size;
             if (index + 3 < size)
-                return (float) (buffer[index] * weight[0] + buffer[index + 1] * weight[1]
-                                + buffer[index + 2] * weight[2] + buffer[index + 3] * weight[3]);
+                return interpolate (buffer + index);
         }
         return readTapByTap (buffer, size, writePos, filled);
     }
