@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Ring.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
@@ -82,8 +83,18 @@ struct RingTap
                     ++i;
                     continue;
                 }
+                // Two reads at once, each lane summing in the order of interpolate().
                 const float* s = buffer + index;
-                for (int k = 0; k < run; ++k)
+                const Double2 w0 = splat (weight[0]), w1 = splat (weight[1]), w2 = splat (weight[2]), w3 = splat (weight[3]);
+                int k = 0;
+                for (; k + 1 < run; k += 2)
+                {
+                    const Double2 y = pairOf (s[k], s[k + 1]) * w0 + pairOf (s[k + 1], s[k + 2]) * w1
+                                    + pairOf (s[k + 2], s[k + 3]) * w2 + pairOf (s[k + 3], s[k + 4]) * w3;
+                    out[i + k] = (float) y[0];
+                    out[i + k + 1] = (float) y[1];
+                }
+                if (k < run)
                     out[i + k] = interpolate (s + k);
                 i += run;
             }
