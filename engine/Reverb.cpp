@@ -35,17 +35,16 @@ inline float boundFeed (float x) noexcept
     return x < 0.0f ? -bent : bent;
 }
 
-// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled.
+// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled: butterflies at spans
+// 1, 2 and 4.
 inline void hadamard8 (float (&v)[8]) noexcept
 {
-    for (int span = 1; span < 8; span <<= 1)
-        for (int start = 0; start < 8; start += span << 1)
-            for (int k = start; k < start + span; ++k)
-            {
-                const float a = v[k], b = v[k + span];
-                v[k] = a + b;
-                v[k + span] = a - b;
-            }
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    v[0] = b0 + b4; v[1] = b1 + b5; v[2] = b2 + b6; v[3] = b3 + b7;
+    v[4] = b0 - b4; v[5] = b1 - b5; v[6] = b2 - b6; v[7] = b3 - b7;
 }
 } // namespace
 
@@ -86,8 +85,8 @@ void Reverb::flush() noexcept
         predelayLine[ch].clear();
         for (auto& d : diffusers[ch])
             d.clear();
-        lowCut[ch].clear();
     }
+    lowCut.clear();
     for (auto& l : network)
         l.clear();
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
@@ -97,11 +96,8 @@ void Reverb::flush() noexcept
 void Reverb::reset()
 {
     flush();
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        shimmerHighPass[ch].clear();
-        shimmerLowPass[ch].clear();
-    }
+    shimmerHighPass.clear();
+    shimmerLowPass.clear();
     ducker.env = 0.0f;
     shimmerCycle.reset();
     shimmerZeroRun = 0;
@@ -133,12 +129,9 @@ void Reverb::setup (const ChunkParameters& p)
     const double highCut = std::min ((double) p.value (param::reverbHighcut), 0.45 * sampleRate);
     damping = (float) std::exp (-twoPi * highCut / sampleRate);
 
-    lowCut[0].set (Biquad::HighPass, sampleRate, p.value (param::reverbLowcut), butterworthQ, 0.0);
-    shimmerHighPass[0].set (Biquad::HighPass, sampleRate, 250.0, butterworthQ, 0.0);
-    shimmerLowPass[0].set (Biquad::LowPass, sampleRate, 8000.0, butterworthQ, 0.0);
-    lowCut[1].copyCoefficients (lowCut[0]);
-    shimmerHighPass[1].copyCoefficients (shimmerHighPass[0]);
-    shimmerLowPass[1].copyCoefficients (shimmerLowPass[0]);
+    lowCut.set (Biquad::HighPass, sampleRate, p.value (param::reverbLowcut), butterworthQ, 0.0);
+    shimmerHighPass.set (Biquad::HighPass, sampleRate, 250.0, butterworthQ, 0.0);
+    shimmerLowPass.set (Biquad::LowPass, sampleRate, 8000.0, butterworthQ, 0.0);
 
     predelayTap.set (predelayLine[0], 0.001 * sampleRate * (double) p.value (param::reverbPredelay));
     for (int k = 0; k < diffuserCount; ++k)
@@ -147,6 +140,16 @@ void Reverb::setup (const ChunkParameters& p)
         diffuserTaps[0][k].set (diffusers[0][k], delay - 1.0);
         diffuserTaps[1][k].set (diffusers[1][k], delay * rightDiffuserStretch - 1.0);
     }
+    // A run of m samples reads only what was written before it while m stays within every
+    // tap's reach (an interpolated tap also reads the sample one newer than its age).
+    const auto reach = [] (const RingTap& tap) { return tap.exact ? tap.age + 1 : tap.age; };
+    blockLimit = chunkCapacity;
+    for (const auto& tap : networkTaps)
+        blockLimit = std::min (blockLimit, reach (tap));
+    for (const auto& channelTaps : diffuserTaps)
+        for (const auto& tap : channelTaps)
+            blockLimit = std::min (blockLimit, reach (tap));
+    blockLimit = std::max (blockLimit, 1);
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
@@ -154,11 +157,8 @@ void Reverb::setup (const ChunkParameters& p)
     if (shimmerAmount <= 0.0f)
     {
         // The voice is not computed while unused; it restarts from clear filters.
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            shimmerHighPass[ch].clear();
-            shimmerLowPass[ch].clear();
-        }
+        shimmerHighPass.clear();
+        shimmerLowPass.clear();
     }
     ducker.setup (sampleRate, p.value (param::reverbDuck));
 }
@@ -175,43 +175,22 @@ void Reverb::startShimmerReads() noexcept
     shimmerTaps[1].set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
 }
 
-float Reverb::shimmerVoice (int channel, float x) noexcept
+Double2 Reverb::shimmerVoice() noexcept
 {
-    auto& line = shimmerLine[channel];
-    line.write (x);
-    if (shimmerAmount <= 0.0f)
-        return 0.0f;
     if (shimmerFiltersStale)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            shimmerHighPass[ch].clear();
-            shimmerLowPass[ch].clear();
-        }
+        shimmerHighPass.clear();
+        shimmerLowPass.clear();
         shimmerFiltersStale = false;
     }
-    const float a = shimmerTaps[0].read (line);
-    const float b = shimmerTaps[1].read (line);
-    return shimmerLowPass[channel].processSample (shimmerHighPass[channel].processSample (a * shimmerFade + b * (1.0f - shimmerFade)));
-}
-
-float Reverb::diffuse (int channel, float u, std::uint32_t& written) noexcept
-{
-    // Each line is read before it is written (a delay of exactly D); the lines are separate,
-    // so all four reads can go first.
-    float r[diffuserCount];
-    for (int k = 0; k < diffuserCount; ++k)
-        r[k] = diffuserTaps[channel][k].read (diffusers[channel][k]);
-    const float g = allpassGain;
-    for (int k = 0; k < diffuserCount; ++k)
+    Double2 mixed;
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const float v = r[k] - g * u;
-        const float w = u + g * v;
-        diffusers[channel][k].write (w);
-        written |= magnitudeBits (w);
-        u = v;
+        const float a = shimmerTaps[0].read (shimmerLine[ch]);
+        const float b = shimmerTaps[1].read (shimmerLine[ch]);
+        mixed[ch] = a * shimmerFade + b * (1.0f - shimmerFade);
     }
-    return u;
+    return shimmerLowPass.process (shimmerHighPass.process (mixed));
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept
@@ -220,9 +199,7 @@ bool Reverb::memoriesHoldOnlyZeros() noexcept
     // since the last clear read as silence), and the low cuts have settled to zero.
     bool zero = true;
     forEachRing ([&] (const Ring& ring) { zero = zero && rest.covers (ring); });
-    for (const auto& f : lowCut)
-        zero = zero && f.settledAtZero();
-    return zero;
+    return zero && lowCut.settledAtZero();
 }
 
 void Reverb::startResting() noexcept
@@ -253,8 +230,7 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
         const bool silentIn = allZero (left, right, n);
         const bool shimmerSilent = shimmerAmount <= 0.0f
                                    || (shimmerZeroRun >= shimmerLine[0].filled && shimmerZeroRun >= shimmerLine[1].filled
-                                       && shimmerHighPass[0].settledAtZero() && shimmerHighPass[1].settledAtZero()
-                                       && shimmerLowPass[0].settledAtZero() && shimmerLowPass[1].settledAtZero());
+                                       && shimmerHighPass.settledAtZero() && shimmerLowPass.settledAtZero());
         if (inputGain == 0.0f || (silentIn && shimmerSilent))
         {
             // Nothing reaches the network: its reads stay zero, so only the positions move on.
@@ -288,15 +264,127 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
     {
         const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
         shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+        feedOf (left[i], right[i], feed[0][i], feed[1][i]);
         advance();
+    }
+
+    // A resting network stays at rest until the first sample that feeds it.
+    int begin = 0;
+    if (rest.active)
+    {
+        while (begin < n && feed[0][begin] == 0.0f && feed[1][begin] == 0.0f)
+            ++begin;
+        rest.pendingSamples += begin;
+        std::fill (wet[0], wet[0] + begin, 0.0f);
+        std::fill (wet[1], wet[1] + begin, 0.0f);
+        if (begin < n)
+        {
+            catchUpResting();
+            rest.clear();
+        }
+    }
+    runNetwork (begin, n);
+    for (int i = 0; i < n; ++i)
+        mixInto (left[i], right[i], wet[0][i], wet[1][i], (float) (i + 1) / (float) n, p);
+
+    // Once every memory holds only zeros (the tail died away after the feed stopped or fell
+    // silent), the network rests. Resting from the end of the chunk instead of the sample where
+    // that first held changes nothing that is heard: the samples between computed only zeros.
+    if (begin < n)
+    {
+        for (int i = begin; i < n; ++i)
+            rest.noteWrites (writtenBits[i]);
+        if (rest.zeroRun > 0 && skipWhileSilent && p.mayRest && memoriesHoldOnlyZeros())
+            startResting();
     }
 }
 
-void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+void Reverb::runNetwork (int begin, int end) noexcept
+{
+    // Stage by stage over runs of blockLimit samples: each ring is read and written in the
+    // same order as sample by sample, and the eight lines are read and written as blocks.
+    const float g = allpassGain;
+    for (int b = begin; b < end;)
+    {
+        const int m = std::min (blockLimit, end - b);
+        std::uint32_t* bits = writtenBits + b;
+        for (int i = 0; i < m; ++i)
+            bits[i] = magnitudeBits (feed[0][b + i]) | magnitudeBits (feed[1][b + i]);
+        for (int i = 0; i < m; ++i)
+        {
+            Double2 delayed;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                predelayLine[ch].write (feed[ch][b + i]);
+                delayed[ch] = predelayTap.read (predelayLine[ch]);
+            }
+            const Double2 cut = lowCut.process (delayed);
+            diffusedPair[0][i] = (float) cut[0];
+            diffusedPair[1][i] = (float) cut[1];
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* const diffused = diffusedPair[ch];
+            for (int k = 0; k < diffuserCount; ++k)
+            {
+                diffuserTaps[ch][k].readBlock (diffusers[ch][k], taps, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    const float u = diffused[i];
+                    const float v = taps[i] - g * u;
+                    const float w = u + g * v;
+                    writes[i] = w;
+                    bits[i] |= magnitudeBits (w);
+                    diffused[i] = v;
+                }
+                diffusers[ch][k].writeBlock (writes, m);
+            }
+            // The network's input waits where the wet output goes.
+            std::copy (diffused, diffused + m, wet[ch] + b);
+        }
+
+        for (int j = 0; j < lineCount; ++j)
+            networkTaps[j].readBlock (network[j], lineReads[j], m);
+        const float keep = damping, take = 1.0f - damping;
+        float state[lineCount], gains[lineCount];
+        std::copy (std::begin (dampState), std::end (dampState), state);
+        std::copy (std::begin (lineGains), std::end (lineGains), gains);
+        for (int i = 0; i < m; ++i)
+        {
+            float r[lineCount], v[lineCount];
+            std::uint32_t written = 0;
+            for (int j = 0; j < lineCount; ++j)
+            {
+                r[j] = lineReads[j][i];
+                state[j] = keep * state[j] + take * r[j];
+                written |= magnitudeBits (state[j]);
+                v[j] = gains[j] * state[j];
+            }
+            // The left input enters like an addition to v4, the right like one to v1, before mixing.
+            v[4] += wet[0][b + i];
+            v[1] += wet[1][b + i];
+            hadamard8 (v);
+            for (int j = 0; j < lineCount; ++j)
+            {
+                const float w = v[j] * invSqrt8;
+                lineWrites[j][i] = w;
+                written |= magnitudeBits (w);
+            }
+            bits[i] |= written;
+            wet[0][b + i] = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
+            wet[1][b + i] = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
+        }
+        std::copy (state, state + lineCount, dampState);
+        for (int j = 0; j < lineCount; ++j)
+            network[j].writeBlock (lineWrites[j], m);
+        b += m;
+    }
+}
+
+void Reverb::feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept
 {
     const float x[2] = { left, right };
-    float feed[2] { 0.0f, 0.0f };
+    float out[2] { 0.0f, 0.0f };
     if (inputGain == 0.0f)
     {
         // Nothing enters: the voice is not needed, only its recent input.
@@ -308,18 +396,25 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
     {
         if (shimmerAmount > 0.0f)
             startShimmerReads();
+        shimmerLine[0].write (x[0]);
+        shimmerLine[1].write (x[1]);
+        const Double2 shimmer = shimmerAmount > 0.0f ? shimmerVoice() : Double2 {};
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const float shimmer = shimmerVoice (ch, x[ch]);
-            feed[ch] = boundFeed ((x[ch] + shimmer * 0.35f * shimmerAmount) * inputGain);
-        }
+            out[ch] = boundFeed ((x[ch] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
     }
+    feedLeft = out[0];
+    feedRight = out[1];
+}
+
+void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
+{
+    feedOf (left, right, feed[0][0], feed[1][0]);
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
     // is zero (the switched-off reverb after its tail has died away): only the positions move.
     if (rest.active)
     {
-        if (feed[0] == 0.0f && feed[1] == 0.0f)
+        if (feed[0][0] == 0.0f && feed[1][0] == 0.0f)
         {
             ++rest.pendingSamples;
             mixInto (left, right, 0.0f, 0.0f, t, p);
@@ -328,42 +423,9 @@ void Reverb::process (float& left, float& right, float t, const ChunkParameters&
         catchUpResting();
         rest.clear();
     }
-
-    std::uint32_t written = magnitudeBits (feed[0]) | magnitudeBits (feed[1]);
-    float networkInput[2];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        predelayLine[ch].write (feed[ch]);
-        const float u = lowCut[ch].processSample (predelayTap.read (predelayLine[ch]));
-        networkInput[ch] = diffuse (ch, u, written);
-    }
-
-    float r[lineCount], v[lineCount];
-    for (int j = 0; j < lineCount; ++j)
-    {
-        r[j] = networkTaps[j].read (network[j]);
-        dampState[j] = damping * dampState[j] + (1.0f - damping) * r[j];
-        written |= magnitudeBits (dampState[j]);
-        v[j] = lineGains[j] * dampState[j];
-    }
-    // The left input enters like an addition to v4, the right like one to v1, before mixing.
-    v[4] += networkInput[0];
-    v[1] += networkInput[1];
-    hadamard8 (v);
-    for (int j = 0; j < lineCount; ++j)
-    {
-        const float w = v[j] * invSqrt8;
-        network[j].write (w);
-        written |= magnitudeBits (w);
-    }
-
-    const float wetL = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
-    const float wetR = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
-    mixInto (left, right, wetL, wetR, t, p);
-
-    // Once every memory holds only zeros (the tail died away after the feed stopped or fell
-    // silent), the network rests.
-    rest.noteWrites (written);
+    runNetwork (0, 1);
+    mixInto (left, right, wet[0][0], wet[1][0], t, p);
+    rest.noteWrites (writtenBits[0]);
     if (rest.zeroRun > 0 && skipWhileSilent && p.mayRest && memoriesHoldOnlyZeros())
         startResting();
 }

@@ -7,6 +7,7 @@
 #include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
@@ -58,8 +59,9 @@ public:
 
 private:
     void startShimmerReads() noexcept;
-    float shimmerVoice (int channel, float x) noexcept;
-    float diffuse (int channel, float u, std::uint32_t& written) noexcept;
+    void feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept;
+    void runNetwork (int begin, int end) noexcept;
+    Double2 shimmerVoice() noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -71,7 +73,7 @@ private:
     Ring shimmerLine[2], predelayLine[2];
     Ring diffusers[2][diffuserCount];
     Ring network[lineCount];
-    Biquad lowCut[2], shimmerHighPass[2], shimmerLowPass[2];
+    StereoBiquad lowCut, shimmerHighPass, shimmerLowPass;
     float dampState[lineCount] {};
     Ducker ducker;
     // The shimmer's read phase: phase / 2 pi runs from 0 to 1 once per 80 ms window.
@@ -86,6 +88,14 @@ private:
     RingTap shimmerTaps[2];
     float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
+
+    // Samples of the network run at once: no read of a diffuser or line reaches a write of the same run.
+    int blockLimit = 1;
+    // The chunk's feed into the predelay, the wet output, and one run's values between its steps.
+    float feed[2][chunkCapacity] {}, wet[2][chunkCapacity] {};
+    std::uint32_t writtenBits[chunkCapacity] {};
+    float diffusedPair[2][chunkCapacity] {}, taps[chunkCapacity] {}, writes[chunkCapacity] {};
+    float lineReads[lineCount][chunkCapacity] {}, lineWrites[lineCount][chunkCapacity] {};
 
     // Watches the writes into the rings and damping states.
     Resting rest;

@@ -67,6 +67,21 @@ struct Ring
             ++filled;
     }
 
+    // Writes m samples at once, as m calls of write() would.
+    void writeBlock (const float* x, int m) noexcept
+    {
+        const int n = size();
+        int i = 0;
+        while (i < m)
+        {
+            const int run = std::min (m - i, n - writePos);
+            std::copy (x + i, x + i + run, buffer.begin() + writePos);
+            i += run;
+            writePos = writePos + run == n ? 0 : writePos + run;
+        }
+        filled = (int) std::min ((long long) filled + m, (long long) n);
+    }
+
     // Sample written `delay` samples before the newest one (0 = newest), interpolated between taps.
     float read (double delay) const noexcept
     {

@@ -1,8 +1,10 @@
 // The engine's shortcuts must give exactly what the general computation gives.
 #include "engine/HalfBandOversampler.h"
 #include "engine/OutputStage.h"
+#include "engine/Reverb.h"
 #include "engine/RingTap.h"
 #include "tests/engine2/Signals.h"
+#include "tests/engine2/StageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,89 @@ TEST (ExactPaths, RingTapAtAWholeDelayReadsRingReadBitForBit)
             tap.set (ring, (double) delay);
             ASSERT_TRUE (sameBits (tap.read (ring), ring.read ((double) delay))) << "written " << written + 1 << ", delay " << delay;
         }
+    }
+}
+
+TEST (ExactPaths, BlockReadsAndWritesGiveTheSampleBySampleValues)
+{
+    // Runs up to the tap's reach, through a clear, while filling, across the wrap, for whole
+    // and fractional delays near both ends.
+    const auto input = test::noise (700, 6, 1.0f);
+    for (const double delay : { 0.0, 0.4, 1.0, 1.5, 2.25, 9.0, 12.7, 34.0, 34.9, 35.0 })
+    {
+        Ring bySample, byBlock;
+        bySample.resize (40);
+        byBlock.resize (40);
+        RingTap tap;
+        tap.set (bySample, delay);
+        const int reach = std::max (1, tap.exact ? tap.age + 1 : tap.age);
+        size_t offset = 0;
+        for (int run = 0; offset < input.size(); ++run)
+        {
+            if (offset >= 300 && offset < 300 + (size_t) reach)
+            {
+                bySample.clear();
+                byBlock.clear();
+            }
+            const int m = (int) std::min<size_t> ((size_t) std::min (reach, 1 + run % 13), input.size() - offset);
+            float read[64];
+            tap.readBlock (byBlock, read, m);
+            byBlock.writeBlock (input.data() + offset, m);
+            for (int i = 0; i < m; ++i)
+            {
+                ASSERT_TRUE (sameBits (read[i], tap.read (bySample))) << "delay " << delay << ", sample " << offset + (size_t) i;
+                bySample.write (input[offset + (size_t) i]);
+            }
+            ASSERT_EQ (bySample.writePos, byBlock.writePos);
+            ASSERT_EQ (bySample.filled, byBlock.filled);
+            offset += (size_t) m;
+        }
+    }
+}
+
+TEST (ExactPaths, ReverbByChunkGivesTheSampleBySampleOutput)
+{
+    // The smallest room (the shortest runs), no predelay and the longest, with and without the
+    // shimmer; switched off long enough to rest and on again, chunks of uneven sizes.
+    const juce::ScopedNoDenormals noDenormals;
+    struct Case { float type, size, predelayMs, shimmer; };
+    for (const auto c : { Case { 0.0f, 0.0f, 0.0f, 0.0f }, Case { 0.0f, 0.0f, 0.0f, 60.0f }, Case { 2.0f, 100.0f, 200.0f, 30.0f } })
+    {
+        Reverb byChunk, bySample;
+        byChunk.prepare (48000.0);
+        bySample.prepare (48000.0);
+        test::StageRig rig;
+        rig.values[param::reverbType] = c.type;
+        rig.values[param::reverbSize] = c.size;
+        rig.values[param::reverbPredelay] = c.predelayMs;
+        rig.values[param::modShimmer] = c.shimmer;
+        rig.values[param::reverbDecay] = 0.2f;
+        rig.values[param::reverbMix] = 50.0f;
+        const auto left = test::noise (5 * 48000, 7, 0.4f), right = test::noise (5 * 48000, 8, 0.4f);
+        size_t offset = 0;
+        bool rested = false;
+        for (int chunk = 0; offset < left.size(); ++chunk)
+        {
+            const int n = (int) std::min<size_t> ((size_t) (chunk % 3 == 0 ? 512 : 1 + (chunk * 97) % 511), left.size() - offset);
+            rig.values[param::reverbEnabled] = offset < 24000 || offset > 9 * 24000 ? 1.0f : 0.0f;
+            const auto p = rig.chunk (n);
+            byChunk.setup (p);
+            bySample.setup (p);
+            float l[512], r[512];
+            std::copy (left.begin() + (long) offset, left.begin() + (long) offset + n, l);
+            std::copy (right.begin() + (long) offset, right.begin() + (long) offset + n, r);
+            byChunk.process (l, r, p);
+            for (int i = 0; i < n; ++i)
+            {
+                float sl = left[offset + (size_t) i], sr = right[offset + (size_t) i];
+                bySample.process (sl, sr, (float) (i + 1) / (float) n, p);
+                bySample.advance();
+                ASSERT_TRUE (sameBits (l[i], sl) && sameBits (r[i], sr)) << "sample " << offset + (size_t) i << ", shimmer " << c.shimmer;
+            }
+            rested = rested || byChunk.resting();
+            offset += (size_t) n;
+        }
+        EXPECT_TRUE (rested);
     }
 }
 
