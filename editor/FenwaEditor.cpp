@@ -214,18 +214,7 @@ void FenwaEditor::timerCallback()
         repaint();
     }
 
-    // The heart follows the current preset, and the footer's Tuner button stays lit while the
-    // card is open, however it was opened or closed.
-    const bool favourite = currentPresetIsFavorite();
-    const bool tunerOpen = tuner != nullptr && tuner->isVisible();
-    for (auto& widget : widgets)
-        if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
-        {
-            if (button->getProperties()["icon"].toString() == "favorite")
-                button->setToggleState (favourite, juce::dontSendNotification);
-            else if (button->getProperties()["chrome"].toString() == "footer" && button->getButtonText() == "Tuner")
-                button->setToggleState (tunerOpen, juce::dontSendNotification);
-        }
+    showButtonStates();
 
     takeSearchResult();
 
@@ -309,6 +298,23 @@ void FenwaEditor::toggleTuner()
         tuner->setOpen (false);
     }
     tuner->setOpen (! tuner->isVisible());
+    showButtonStates();
+}
+
+// The heart follows the current preset, and the footer's Tuner button stays lit while the card is
+// open, however it was opened or closed (its own Close button and Escape included).
+void FenwaEditor::showButtonStates()
+{
+    const bool favourite = currentPresetIsFavorite();
+    const bool tunerOpen = tuner != nullptr && tuner->isVisible();
+    for (auto& widget : widgets)
+        if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
+        {
+            if (button->getProperties()["icon"].toString() == "favorite")
+                button->setToggleState (favourite, juce::dontSendNotification);
+            else if (button->getProperties()["chrome"].toString() == "footer" && button->getButtonText() == "Tuner")
+                button->setToggleState (tunerOpen, juce::dontSendNotification);
+        }
 }
 
 void FenwaEditor::showCommerce()

@@ -94,6 +94,7 @@ private:
     void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
 
     // Shell helpers (FenwaEditor.cpp)
+    void showButtonStates();
     // Copies the shared artwork into art once its decode has finished; true when art is loaded.
     bool pickUpArtwork();
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
