@@ -11,7 +11,7 @@ TEST (NullTest, EveryCaseMatchesTheReferenceWithinMinus100DecibelsOfItsPeak)
 {
     using namespace fenwa::reference;
     juce::MemoryBlock stored;
-    ASSERT_TRUE (juce::File (__FILE__).getSiblingFile ("null_reference.f32").loadFileAsData (stored));
+    ASSERT_TRUE (juce::File (FENWA_PERF_TEST_DATA).getChildFile ("null_reference.f32").loadFileAsData (stored));
 
     const auto all = cases();
     const size_t valuesPerCase = (size_t) framesPerCase * 2;
