@@ -1,6 +1,7 @@
 #include "engine/Amplifier.h"
 #include "engine/PairMath.h"
 #include "engine/Resting.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +256,27 @@ void Amplifier::run (Instance& instance, const float (&gated)[2][maxChunk], int 
 
 void Amplifier::runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                             const ChunkGains& gains)
+{
+    if (wide::available())
+        runVoicingWide (instance, voicing, in, out, numSamples, gains);
+    else
+        runVoicingBaseline (instance, voicing, in, out, numSamples, gains);
+}
+
+FENWA_WIDE void Amplifier::runVoicingWide (Instance& instance, int voicing, const float* const* in, float* const* out,
+                                           int numSamples, const ChunkGains& gains)
+{
+    runVoicingBody (instance, voicing, in, out, numSamples, gains);
+}
+
+void Amplifier::runVoicingBaseline (Instance& instance, int voicing, const float* const* in, float* const* out,
+                                    int numSamples, const ChunkGains& gains)
+{
+    runVoicingBody (instance, voicing, in, out, numSamples, gains);
+}
+
+FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicing, const float* const* in, float* const* out,
+                                                  int numSamples, const ChunkGains& gains)
 {
     // The samples in which this voicing has a share; in the others it contributes nothing and
     // keeps its state, so running the rest in order is the same as skipping those.

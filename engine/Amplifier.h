@@ -97,6 +97,9 @@ private:
     void run (Instance& instance, const float (&gated)[2][maxChunk], int n, const ChunkGains& gains);
     void runVoicing (Instance& instance, int voicing, const float* const* in, float* const* out, int numSamples,
                      const ChunkGains& gains);
+    void runVoicingWide (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
+    void runVoicingBaseline (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
+    void runVoicingBody (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
 
     std::array<Instance, numInstances> instances;
     float weights[numInstances] { 0.0f, 1.0f, 0.0f, 0.0f };

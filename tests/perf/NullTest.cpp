@@ -1,13 +1,35 @@
 // The engine's speed-ups must not change its sound: every factory preset and the chain with
 // every stage on at each oversampling factor render within -100 dB of their peak, sample by sample
-// after the latency, of the reference renders (tools/reference, dither off).
+// after the latency, of the reference renders (tools/reference, dither off). Both forms of the
+// kernels are held to it: the baseline one and, where the processor has them, the AVX2/FMA one.
+#include "engine/WideVectors.h"
 #include "tools/reference/NullReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-TEST (NullTest, EveryCaseMatchesTheReferenceWithinMinus100DecibelsOfItsPeak)
+class NullTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { fenwa::wide::useBaselineOnly (GetParam()); }
+    void TearDown() override { fenwa::wide::useBaselineOnly (false); }
+};
+
+INSTANTIATE_TEST_SUITE_P (KernelForms, NullTest, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "Baseline" : "WideWhereAvailable"; });
+
+TEST (WideVectors, BaselineOnlySwitchesTheWideKernelsOffAndBack)
+{
+    __builtin_cpu_init();
+    const bool processorHasThem = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    fenwa::wide::useBaselineOnly (true);
+    EXPECT_FALSE (fenwa::wide::available());
+    fenwa::wide::useBaselineOnly (false);
+    EXPECT_EQ (fenwa::wide::available(), processorHasThem);
+}
+
+TEST_P (NullTest, EveryCaseMatchesTheReferenceWithinMinus100DecibelsOfItsPeak)
 {
     using namespace fenwa::reference;
     juce::MemoryBlock stored;

@@ -1,0 +1,36 @@
+#include "engine/WideVectors.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace fenwa::wide
+{
+namespace
+{
+bool processorHasWideUnits() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+bool baselineOnlyFromEnvironment() noexcept
+{
+    const char* value = std::getenv ("FENWA_BASELINE_ONLY");
+    return value != nullptr && std::strcmp (value, "1") == 0;
+}
+
+// Set once when the library loads, so the audio thread only ever reads it.
+std::atomic<bool> wideEnabled { processorHasWideUnits() && ! baselineOnlyFromEnvironment() };
+} // namespace
+
+bool available() noexcept
+{
+    return wideEnabled.load (std::memory_order_relaxed);
+}
+
+void useBaselineOnly (bool baselineOnly) noexcept
+{
+    wideEnabled.store (! baselineOnly && processorHasWideUnits(), std::memory_order_relaxed);
+}
+} // namespace fenwa::wide

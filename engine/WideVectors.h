@@ -1,0 +1,24 @@
+#pragma once
+
+// The hottest kernels are compiled twice: for the x86-64 baseline every build runs on, and with
+// AVX2 and FMA, picked at run time where the processor has them. Both forms compute the same
+// thing; FMA rounds a product and a sum once instead of twice, far below anything audible.
+//
+// A kernel is written once as a FENWA_KERNEL_BODY function and wrapped twice, the wide wrapper
+// marked FENWA_WIDE. GCC inlines the body and the shared inline helpers it calls into each
+// wrapper and compiles them for that wrapper's target; a helper that is not inlined stays the
+// baseline copy, so nothing built for AVX2 can leak into code that runs everywhere.
+#define FENWA_WIDE __attribute__ ((target ("avx2,fma")))
+#define FENWA_KERNEL_BODY inline __attribute__ ((always_inline))
+
+namespace fenwa::wide
+{
+// True where the processor has AVX2 and FMA and the wide kernels have not been switched off.
+bool available() noexcept;
+
+// Switches the wide kernels off (true) or back on where the processor has them (false), so that
+// tests and benches can run the baseline form on any machine. The environment variable
+// FENWA_BASELINE_ONLY=1 switches them off from the start.
+void useBaselineOnly (bool baselineOnly) noexcept;
+
+} // namespace fenwa::wide
