@@ -531,10 +531,9 @@ void Amplifier::readAligned (Instance& instance, int channel, float* out, int n)
     for (; i + 1 < n; i += 2)
     {
         // Two reads at once, each lane summing in the order of the single read.
-        const Double2 y = pairOf (s[i], s[i + 1]) * w0 + pairOf (s[i + 1], s[i + 2]) * w1
-                        + pairOf (s[i + 2], s[i + 3]) * w2 + pairOf (s[i + 3], s[i + 4]) * w3;
-        out[i] = (float) y[0];
-        out[i + 1] = (float) y[1];
+        const auto tapsFrom = [s, i] (int k) { return __builtin_ia32_cvtps2pd (load<pairmath::Float4> (s + i + k)); };
+        const Double2 y = tapsFrom (0) * w0 + tapsFrom (1) * w1 + tapsFrom (2) * w2 + tapsFrom (3) * w3;
+        store (out + i, narrow (y));
     }
     if (i < n)
         out[i] = (float) (s[i] * w0[0] + s[i + 1] * w1[0] + s[i + 2] * w2[0] + s[i + 3] * w3[0]);
@@ -556,37 +555,39 @@ void Amplifier::mixChunk (float (&wet)[2][maxChunk], const ChunkParameters& p)
     if (idle)
         return;
 
+    // Four samples at a time; the arrays hold whole groups of four, the last group's extra
+    // samples being left unused.
+    using pairmath::Float4;
+    const auto positions = [n] (int i) { return __builtin_convertvector ((Int4 { i + 1, i + 2, i + 3, i + 4 }), Float4) / (float) n; };
+    const float blendLast = p.last[param::ampBlend], blendStep = p.current[param::ampBlend] - blendLast;
+    const float levelLast = p.lastGain[param::ampLevel], levelStep = p.currentGain[param::ampLevel] - levelLast;
+    const float onLast = p.last[param::ampEnabled], onStep = p.current[param::ampEnabled] - onLast;
     for (int ch = 0; ch < 2; ++ch)
     {
-        std::fill (ampSum, ampSum + n, 0.0f);
+        std::fill (ampSum, ampSum + ((n + 3) & ~3), 0.0f);
         for (int k = 0; k < numInstances; ++k)
         {
             if (! running[k])
                 continue;
             readAligned (instances[(size_t) k], ch, tapped, n);
-            if (steady)
+            for (int i = 0; i < n; i += 4)
             {
-                const float w = weights[k];
-                for (int i = 0; i < n; ++i)
-                    ampSum[i] += tapped[i] * w;
+                const Float4 w = steady ? Float4 {} + weights[k] : load<Float4> (weightAt[k] + i);
+                store (ampSum + i, load<Float4> (ampSum + i) + load<Float4> (tapped + i) * w);
             }
-            else
-                for (int i = 0; i < n; ++i)
-                    ampSum[i] += tapped[i] * weightAt[k][i];
         }
 
-        const float blendLast = p.last[param::ampBlend], blendStep = p.current[param::ampBlend] - blendLast;
-        const float levelLast = p.lastGain[param::ampLevel], levelStep = p.currentGain[param::ampLevel] - levelLast;
-        const float onLast = p.last[param::ampEnabled], onStep = p.current[param::ampEnabled] - onLast;
+        // The mix as mix() computes it, into the last group's spare samples too, then copied.
         float* const y = wet[ch];
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; i += 4)
         {
-            const float t = (float) (i + 1) / (float) n;
-            const float dry = y[i];
-            const float blend = (blendLast + blendStep * t) * 0.01f;
-            const float mixed = (dry + (ampSum[i] - dry) * blend) * (levelLast + levelStep * t);
-            y[i] = dry + (mixed - dry) * (onLast + onStep * t);
+            const Float4 t = positions (i);
+            const Float4 dry = load<Float4> (y + i);
+            const Float4 blend = (blendLast + blendStep * t) * 0.01f;
+            const Float4 mixed = (dry + (load<Float4> (ampSum + i) - dry) * blend) * (levelLast + levelStep * t);
+            store (tapped + i, dry + (mixed - dry) * (onLast + onStep * t));
         }
+        std::copy (tapped, tapped + n, y);
     }
 }
 } // namespace fenwa
