@@ -18,10 +18,12 @@ namespace
 constexpr double voicingBias[2] = { 0.03, 0.12 };
 constexpr float voicingBiasTanh[2] = { 0.02999100275337696f, 0.11942730098962784f };
 
+typedef int Int4 __attribute__ ((vector_size (16)));
+using pairmath::Double4;
+using pairmath::Float4;
+
 FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
 FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
-
-typedef int Int4 __attribute__ ((vector_size (16)));
 
 // Loads and stores of a vector at any position in an array of its elements.
 template <typename V, typename T>
@@ -37,6 +39,115 @@ FENWA_KERNEL_BODY void store (T* p, V v) noexcept
 {
     std::memcpy (p, &v, sizeof v);
 }
+
+// Stores the first two lanes of v as a sample pair.
+FENWA_KERNEL_BODY void storePair (Float2* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (Float2));
+}
+
+// One step of a filter in transposed direct form II over a vector of channels (and filters):
+// the state takes the exact output, the next stage its single-precision rounding.
+template <typename V>
+FENWA_KERNEL_BODY V filterStep (V x, V b0, V b1, V b2, V a1, V a2, V& z1, V& z2) noexcept
+{
+    const V y = b0 * x + z1;
+    z1 = (b1 * x + z2) - a1 * y;
+    z2 = b2 * x - a2 * y;
+    return y;
+}
+
+// A filter over a block of sample pairs, in place.
+FENWA_KERNEL_BODY void runFilter (StereoBiquad& f, Float2* data, int count) noexcept
+{
+    const Double2 b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+    Double2 z1 = f.z1, z2 = f.z2;
+    for (int m = 0; m < count; ++m)
+    {
+        const Double2 x = __builtin_ia32_cvtps2pd (load<Float4> (data + m));
+        storePair (data + m, __builtin_ia32_cvtpd2ps (filterStep (x, b0, b1, b2, a1, a2, z1, z2)));
+    }
+    f.z1 = z1;
+    f.z2 = z2;
+}
+
+// The kernel forms' wrappers take every call of the kernel body in: the wide form's helpers
+// carry its target, and are inlined only into a function that has it.
+#define FENWA_KERNEL_WRAPPER __attribute__ ((flatten))
+
+// The two forms of the amplifier's kernels. The shapers take `lanes` values at once (a sample
+// pair, or two pairs); a chain of two filters runs one after the other, or as one four-lane
+// filter.
+struct PairForm
+{
+    using Doubles = Double2;
+    using Floats = Float2;
+    static constexpr int lanes = 2;
+
+    FENWA_KERNEL_BODY static Doubles toDoubles (Floats x) noexcept { return widen (x); }
+    FENWA_KERNEL_BODY static Floats toFloats (Doubles x) noexcept { return narrow (x); }
+    // One gain per sample, spread over its pair's lanes.
+    FENWA_KERNEL_BODY static Floats perSample (const float* g) noexcept { return Floats { g[0], g[0] }; }
+    FENWA_KERNEL_BODY static bool all (pairmath::Int2 m) noexcept { return __builtin_ia32_movmskpd ((Double2) m) == 3; }
+
+    FENWA_KERNEL_BODY static void runFilters (StereoBiquad& first, StereoBiquad& second, Float2* data, int count) noexcept
+    {
+        runFilter (first, data, count);
+        runFilter (second, data, count);
+    }
+};
+
+struct QuadForm
+{
+    using Doubles = Double4;
+    using Floats = Float4;
+    typedef std::int64_t Int4x64 __attribute__ ((vector_size (32)));
+    static constexpr int lanes = 4;
+
+    FENWA_WIDE static Doubles toDoubles (Floats x) noexcept { return __builtin_ia32_cvtps2pd256 (x); }
+    FENWA_WIDE static Floats toFloats (Doubles x) noexcept { return __builtin_ia32_cvtpd2ps256 (x); }
+    FENWA_WIDE static Floats perSample (const float* g) noexcept
+    {
+        const Floats two = load<Floats> (g);
+        return __builtin_shufflevector (two, two, 0, 0, 1, 1);
+    }
+    FENWA_WIDE static bool all (Int4x64 m) noexcept { return __builtin_ia32_movmskpd256 ((Double4) m) == 15; }
+
+    struct Coefficients { Double4 b0, b1, b2, a1, a2; };
+
+    FENWA_WIDE static Float4 step (const Coefficients& c, Double4& z1, Double4& z2, Float4 x) noexcept
+    {
+        return toFloats (filterStep (toDoubles (x), c.b0, c.b1, c.b2, c.a1, c.a2, z1, z2));
+    }
+
+    // The second filter's lanes run a sample behind the first's: each step takes the first
+    // filter's next input and its previous output. In the first step the second filter has no
+    // input yet, and in the last the first has none; their lanes then keep the state they had.
+    FENWA_WIDE static void runFilters (StereoBiquad& first, StereoBiquad& second, Float2* data, int count) noexcept
+    {
+        const auto join = [] (Double2 a, Double2 b) { return __builtin_shufflevector (a, b, 0, 1, 2, 3); };
+        const auto low = [] (Double4 v) { return __builtin_shufflevector (v, v, 0, 1); };
+        const auto high = [] (Double4 v) { return __builtin_shufflevector (v, v, 2, 3); };
+        const Coefficients c { join (first.b0, second.b0), join (first.b1, second.b1), join (first.b2, second.b2),
+                               join (first.a1, second.a1), join (first.a2, second.a2) };
+        Double4 z1 = join (first.z1, second.z1), z2 = join (first.z2, second.z2);
+
+        Float4 y = step (c, z1, z2, __builtin_shufflevector (load<Float4> (data), Float4 {}, 0, 1, 4, 5));
+        z1 = join (low (z1), second.z1);
+        z2 = join (low (z2), second.z2);
+        for (int m = 1; m < count; ++m)
+        {
+            y = step (c, z1, z2, __builtin_shufflevector (load<Float4> (data + m), y, 0, 1, 4, 5));
+            storePair (data + m - 1, __builtin_shufflevector (y, y, 2, 3, 2, 3));
+        }
+        first.z1 = low (z1);
+        first.z2 = low (z2);
+        y = step (c, z1, z2, __builtin_shufflevector (Float4 {}, y, 0, 1, 4, 5));
+        storePair (data + count - 1, __builtin_shufflevector (y, y, 2, 3, 2, 3));
+        second.z1 = high (z1);
+        second.z2 = high (z2);
+    }
+};
 
 // The shaper memory at rest: the bias and the antiderivative there.
 const double restingIntegral[2] = { pairmath::tanhIntegral (splat (voicingBias[0]))[0],
@@ -267,75 +378,80 @@ void Amplifier::runVoicing (Instance& instance, int voicing, const float* const*
         runVoicingBaseline (instance, voicing, in, out, numSamples, gains);
 }
 
-FENWA_WIDE void Amplifier::runVoicingWide (Instance& instance, int voicing, const float* const* in, float* const* out,
+FENWA_WIDE FENWA_KERNEL_WRAPPER void Amplifier::runVoicingWide (Instance& instance, int voicing, const float* const* in, float* const* out,
                                            int numSamples, const ChunkGains& gains)
 {
-    runVoicingBody (instance, voicing, in, out, numSamples, gains);
+    runVoicingBody<QuadForm> (instance, voicing, in, out, numSamples, gains);
 }
 
-void Amplifier::runVoicingBaseline (Instance& instance, int voicing, const float* const* in, float* const* out,
-                                    int numSamples, const ChunkGains& gains)
+FENWA_KERNEL_WRAPPER void Amplifier::runVoicingBaseline (Instance& instance, int voicing, const float* const* in, float* const* out,
+                                                         int numSamples, const ChunkGains& gains)
 {
-    runVoicingBody (instance, voicing, in, out, numSamples, gains);
+    runVoicingBody<PairForm> (instance, voicing, in, out, numSamples, gains);
 }
 
-FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicing, const float* const* in, float* const* out,
+template <typename Form>
+inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const float* const* in, float* const* out,
                                                   int numSamples, const ChunkGains& gains)
 {
-    using pairmath::Double4;
-    using pairmath::Float4;
+    using Doubles = typename Form::Doubles;
+    using Floats = typename Form::Floats;
+    constexpr int lanes = Form::lanes;
 
     for (int u = 0; u < numSamples; u += 4)
-    {
-        const Int4 next = Int4 { u + 1, u + 2, u + 3, u + 4 };
-        store (position + u, __builtin_convertvector (next, Float4) / (float) numSamples);
-    }
+        store (position + u, __builtin_convertvector ((Int4 { u + 1, u + 2, u + 3, u + 4 }), Float4) / (float) numSamples);
 
     // The samples in which this voicing has a share; in the others it contributes nothing and
-    // keeps its state, so running the rest in order is the same as skipping those.
-    int count = 0;
-    if (gains.channelLast == gains.channelNew)
+    // keeps its state, so running the rest in order is the same as skipping those. A steady
+    // share (run() calls only a voicing that has one) runs them all.
+    const bool everySample = gains.channelLast == gains.channelNew;
+    int count = numSamples;
+    if (! everySample)
     {
-        // A steady share: run() calls only a voicing that has one.
-        for (int u = 0; u < numSamples; ++u)
-            active[u] = u;
-        count = numSamples;
-    }
-    else
-    {
+        count = 0;
         for (int u = 0; u < numSamples; ++u)
         {
             const float c = gains.channelLast + (gains.channelNew - gains.channelLast) * position[u];
             if (voicing == clean ? c == 1.0f : c == 0.0f)
                 out[0][u] = out[1][u] = 0.0f;
             else
-                active[count++] = u;
+            {
+                active[count] = u;
+                activePosition[count++] = position[u];
+            }
         }
+        if (count == 0)
+            return;
     }
-    if (count == 0)
-        return;
+    const float* const at = everySample ? position : activePosition;
 
     // Each step runs over the whole block before the next, so that the processor overlaps
     // consecutive samples instead of waiting on one sample's long chain of filters and shapers;
-    // the shapers, free of recursion, take two samples of the pair (four values) at once.
-    // `work` holds a left/right pair per sample; flat, the values of two samples make a Float4.
+    // the shapers, free of recursion, take `lanes` values at once. `work` holds a left/right
+    // pair per sample; flat, the values of consecutive samples make the shapers' vectors.
     float* const flat = reinterpret_cast<float*> (work);
-    const int groups = (count + 1) / 2;
+    const int groups = (2 * count + lanes - 1) / lanes;
+    if (everySample)
+        for (int u = 0; u < count; u += 4)
+        {
+            const Float4 left = load<Float4> (in[0] + u), right = load<Float4> (in[1] + u);
+            store (flat + 2 * u, __builtin_shufflevector (left, right, 0, 4, 1, 5));
+            store (flat + 2 * u + 4, __builtin_shufflevector (left, right, 2, 6, 3, 7));
+        }
+    else
+        for (int m = 0; m < count; ++m)
+            work[m] = Float2 { in[0][active[m]], in[1][active[m]] };
 
     auto& f = instance.filters[voicing];
-    const float preLast = gains.preLast[voicing], preNew = gains.preNew[voicing];
-    for (int m = 0; m < count; ++m)
-    {
-        const int u = active[m];
-        work[m] = narrow (f[inputHighPass].process (pairOf (in[0][u], in[1][u]))) * (preLast + (preNew - preLast) * position[u]);
-    }
-    work[count] = work[count - 1];  // an odd count's last group gets a harmless second sample
+    runFilter (f[inputHighPass], work, count);
+    work[count] = work[count - 1];  // a harmless second sample for the last group of an odd count
 
     // tanh with first-order antiderivative anti-aliasing: the mean of tanh over the segment from
     // the previous input to this one. Where neighbours (nearly) coincide the quotient would lose
     // its digits, so tanh of the midpoint stands in. The inputs and their antiderivatives are
     // laid out after the pair that came before the block, so the previous sample of each value
     // is two values back.
+    const float preLast = gains.preLast[voicing], preStep = gains.preNew[voicing] - preLast;
     const double bias = voicingBias[voicing];
     const float biasTanh = voicingBiasTanh[voicing];
     double* const x = shaperInput + 4;
@@ -347,19 +463,22 @@ FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicin
     }
     for (int g = 0; g < groups; ++g)
     {
-        const Double4 xg = __builtin_convertvector (load<Float4> (flat + 4 * g), Double4) + bias;
-        store (x + 4 * g, xg);
-        store (integral + 4 * g, pairmath::tanhIntegral (xg));
+        const int v = lanes * g;
+        const Floats driven = load<Floats> (flat + v) * (preLast + preStep * Form::perSample (at + v / 2));
+        const Doubles xg = Form::toDoubles (driven) + bias;
+        store (x + v, xg);
+        store (integral + v, pairmath::tanhIntegral (xg));
     }
     for (int g = 0; g < groups; ++g)
     {
-        const Double4 xg = load<Double4> (x + 4 * g), previous = load<Double4> (x + 4 * g - 2);
-        const Double4 dx = xg - previous;
+        const int v = lanes * g;
+        const Doubles xg = load<Doubles> (x + v), previous = load<Doubles> (x + v - 2);
+        const Doubles dx = xg - previous;
         const auto apart = pairmath::abs (dx) > 1.0e-5;
-        Double4 o = (load<Double4> (integral + 4 * g) - load<Double4> (integral + 4 * g - 2)) / (apart ? dx : pairmath::broadcast<Double4> (1.0));
-        if ((apart[0] & apart[1] & apart[2] & apart[3]) == 0)
+        Doubles o = (load<Doubles> (integral + v) - load<Doubles> (integral + v - 2)) / (apart ? dx : pairmath::broadcast<Doubles> (1.0));
+        if (! Form::all (apart))
             o = apart ? o : pairmath::tanh ((previous + xg) / 2.0);
-        store (flat + 4 * g, __builtin_convertvector (o, Float4) - biasTanh);
+        store (flat + v, Form::toFloats (o) - biasTanh);
     }
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -370,41 +489,41 @@ FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicin
     if (voicing == clean)
     {
         for (int g = 0; g < groups; ++g)
-            store (flat + 4 * g, load<Float4> (flat + 4 * g) / 1.5f);
+            store (flat + lanes * g, load<Floats> (flat + lanes * g) / 1.5f);
     }
     else
     {
         // The drive voicing clips a second time after a low-pass, with its own small offset.
-        for (int m = 0; m < count; ++m)
-            work[m] = narrow (f[driveLowPass].process (widen (work[m])));
+        runFilter (f[driveLowPass], work, count);
+        work[count] = work[count - 1];
         for (int g = 0; g < groups; ++g)
         {
-            const Float4 w = load<Float4> (flat + 4 * g);
-            const Double4 t = pairmath::tanh (__builtin_convertvector (2.5f * w - 0.06f, Double4));
-            store (flat + 4 * g, (__builtin_convertvector (t, Float4) - gains.innerTanhOffset) / 2.5f);
+            const Floats w = load<Floats> (flat + lanes * g);
+            const Doubles t = pairmath::tanh (Form::toDoubles (2.5f * w - 0.06f));
+            store (flat + lanes * g, (Form::toFloats (t) - gains.innerTanhOffset) / 2.5f);
         }
     }
 
-    for (int m = 0; m < count; ++m)
-    {
-        const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (widen (work[m])))));
-        work[m] = narrow (toned) * (gains.masterLast + (gains.masterNew - gains.masterLast) * position[active[m]]);
-    }
+    Form::runFilters (f[dcBlock], f[bass], work, count);
+    Form::runFilters (f[middle], f[treble], work, count);
 
     // Power-supply sag: the louder the stage, the softer and earlier the final clipping. The
     // envelope is the only recursion; its gain and the clipping run over the block after it.
     const double rate = sampleRate * instance.factor;
     const float sagRise = onePoleCoefficient (0.02, rate), sagFall = onePoleCoefficient (0.15, rate);
+    const float masterLast = gains.masterLast, masterStep = gains.masterNew - gains.masterLast;
     float sag = instance.sagEnv[voicing];
     for (int m = 0; m < count; ++m)
     {
-        const Float2 r = work[m];
+        const Float2 r = work[m] * (masterLast + masterStep * at[m]);
+        work[m] = r;
         const float level = std::max (r[0] * r[0], r[1] * r[1]);
         const float e = level > sag ? sagRise : sagFall;
         sag = sag * e + level * (1.0f - e);
         sagGain[m] = sag;
     }
     instance.sagEnv[voicing] = sag;
+    work[count] = work[count - 1];
     for (int m = 0; m < count; m += 4)
     {
         const Float4 root = __builtin_ia32_sqrtps (load<Float4> (sagGain + m));
@@ -413,18 +532,27 @@ FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicin
     }
     for (int g = 0; g < groups; ++g)
     {
-        const float k0 = sagGain[2 * g], k1 = sagGain[2 * g + 1];
-        const Float4 r = load<Float4> (flat + 4 * g) * Float4 { k0, k0, k1, k1 };
-        const Double4 t = pairmath::tanh (__builtin_convertvector (r, Double4));
-        store (flat + 4 * g, __builtin_convertvector (t, Float4) / 1.2f);
+        const int v = lanes * g;
+        const Floats r = load<Floats> (flat + v) * Form::perSample (sagGain + v / 2);
+        const Doubles t = pairmath::tanh (Form::toDoubles (r));
+        store (flat + v, Form::toFloats (t) / 1.2f);
     }
 
-    for (int m = 0; m < count; ++m)
-    {
-        const Double2 y = f[outputHighPass].process (f[topLowPass].process (f[presence].process (widen (work[m]))));
-        out[0][active[m]] = (float) y[0];
-        out[1][active[m]] = (float) y[1];
-    }
+    Form::runFilters (f[presence], f[topLowPass], work, count);
+    runFilter (f[outputHighPass], work, count);
+    if (everySample)
+        for (int u = 0; u < count; u += 4)
+        {
+            const Float4 first = load<Float4> (flat + 2 * u), second = load<Float4> (flat + 2 * u + 4);
+            store (out[0] + u, __builtin_shufflevector (first, second, 0, 2, 4, 6));
+            store (out[1] + u, __builtin_shufflevector (first, second, 1, 3, 5, 7));
+        }
+    else
+        for (int m = 0; m < count; ++m)
+        {
+            out[0][active[m]] = work[m][0];
+            out[1][active[m]] = work[m][1];
+        }
 }
 
 void Amplifier::stepWeights (const ChunkParameters& p)

@@ -107,6 +107,7 @@ private:
                      const ChunkGains& gains);
     void runVoicingWide (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void runVoicingBaseline (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
+    template <typename Form>
     void runVoicingBody (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void readAligned (Instance& instance, int channel, float* out, int n);
 
@@ -125,10 +126,11 @@ private:
 
     // One voicing's samples between its steps (a left/right pair per sample, and room for the
     // kernels' last group of four values), and which samples of the block it runs.
-    Float2 work[maxChunk * 8 + 2] {};
+    Float2 work[maxChunk * 8 + 4] {};
     int active[maxChunk * 8] {};
     // Per sample of the block: its position (u + 1) / n in the block's ramps, and the sag's gain.
     float position[maxChunk * 8 + 4] {};
+    float activePosition[maxChunk * 8 + 4] {};
     float sagGain[maxChunk * 8 + 4] {};
     // The shaper's inputs and their antiderivatives, a pair per sample, after the pair of the
     // sample before the block (at 2 and 3).
