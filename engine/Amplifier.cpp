@@ -90,10 +90,12 @@ struct PairForm
     FENWA_KERNEL_BODY static Floats perSample (const float* g) noexcept { return Floats { g[0], g[0] }; }
     FENWA_KERNEL_BODY static bool all (pairmath::Int2 m) noexcept { return __builtin_ia32_movmskpd ((Double2) m) == 3; }
 
-    FENWA_KERNEL_BODY static void runFilters (StereoBiquad& first, StereoBiquad& second, Float2* data, int count) noexcept
+    // A chain of up to four filters (the rest null), in place.
+    FENWA_KERNEL_BODY static void runChain (StereoBiquad* const (&chain)[4], Float2* data, int count) noexcept
     {
-        runFilter (first, data, count);
-        runFilter (second, data, count);
+        for (auto* f : chain)
+            if (f != nullptr)
+                runFilter (*f, data, count);
     }
 };
 
@@ -120,32 +122,61 @@ struct QuadForm
         return toFloats (filterStep (toDoubles (x), c.b0, c.b1, c.b2, c.a1, c.a2, z1, z2));
     }
 
-    // The second filter's lanes run a sample behind the first's: each step takes the first
-    // filter's next input and its previous output. In the first step the second filter has no
-    // input yet, and in the last the first has none; their lanes then keep the state they had.
-    FENWA_WIDE static void runFilters (StereoBiquad& first, StereoBiquad& second, Float2* data, int count) noexcept
+    // A chain of up to four filters (the rest null), in place, as two four-lane filters: the
+    // first takes the first two filters, the second the others, each filter's lanes a sample
+    // behind the one before it. A step takes the next input and the outputs of the step before
+    // for the later filters. Where a filter has no input yet (the first steps) or no more (the
+    // last), its lanes keep the state they had.
+    FENWA_WIDE static void runChain (StereoBiquad* const (&chain)[4], Float2* data, int count) noexcept
     {
+        StereoBiquad passThrough;  // coefficients 1, 0, 0, 0, 0: the input exactly
+        StereoBiquad* f[4];
+        for (int j = 0; j < 4; ++j)
+            f[j] = chain[j] != nullptr ? chain[j] : &passThrough;
         const auto join = [] (Double2 a, Double2 b) { return __builtin_shufflevector (a, b, 0, 1, 2, 3); };
-        const auto low = [] (Double4 v) { return __builtin_shufflevector (v, v, 0, 1); };
-        const auto high = [] (Double4 v) { return __builtin_shufflevector (v, v, 2, 3); };
-        const Coefficients c { join (first.b0, second.b0), join (first.b1, second.b1), join (first.b2, second.b2),
-                               join (first.a1, second.a1), join (first.a2, second.a2) };
-        Double4 z1 = join (first.z1, second.z1), z2 = join (first.z2, second.z2);
+        const Coefficients c[2] = { { join (f[0]->b0, f[1]->b0), join (f[0]->b1, f[1]->b1), join (f[0]->b2, f[1]->b2),
+                                      join (f[0]->a1, f[1]->a1), join (f[0]->a2, f[1]->a2) },
+                                    { join (f[2]->b0, f[3]->b0), join (f[2]->b1, f[3]->b1), join (f[2]->b2, f[3]->b2),
+                                      join (f[2]->a1, f[3]->a1), join (f[2]->a2, f[3]->a2) } };
+        Double4 z1[2] = { join (f[0]->z1, f[1]->z1), join (f[2]->z1, f[3]->z1) };
+        Double4 z2[2] = { join (f[0]->z2, f[1]->z2), join (f[2]->z2, f[3]->z2) };
+        Float4 y[2] {};
 
-        Float4 y = step (c, z1, z2, __builtin_shufflevector (load<Float4> (data), Float4 {}, 0, 1, 4, 5));
-        z1 = join (low (z1), second.z1);
-        z2 = join (low (z2), second.z2);
-        for (int m = 1; m < count; ++m)
+        // Step m takes sample m into the first filter and gives sample m - 3 out of the last.
+        const auto stepAt = [&] (int m, bool partial) {
+            const Float4 in = m < count ? load<Float4> (data + m) : Float4 {};
+            const Float4 x0 = __builtin_shufflevector (in, y[0], 0, 1, 4, 5);
+            const Float4 x1 = __builtin_shufflevector (y[0], y[1], 2, 3, 4, 5);
+            const Double4 kept1[2] = { z1[0], z1[1] }, kept2[2] = { z2[0], z2[1] };
+            y[0] = step (c[0], z1[0], z2[0], x0);
+            y[1] = step (c[1], z1[1], z2[1], x1);
+            if (partial)
+                for (int h = 0; h < 2; ++h)
+                {
+                    const auto running = [m, count] (int j) { return m - j >= 0 && m - j < count ? -1LL : 0LL; };
+                    const Int4x64 on { running (2 * h), running (2 * h), running (2 * h + 1), running (2 * h + 1) };
+                    z1[h] = on ? z1[h] : kept1[h];
+                    z2[h] = on ? z2[h] : kept2[h];
+                }
+            if (m >= 3)
+                storePair (data + m - 3, __builtin_shufflevector (y[1], y[1], 2, 3, 2, 3));
+        };
+        int m = 0;
+        for (; m < std::min (3, count); ++m)
+            stepAt (m, true);
+        for (; m < count; ++m)
+            stepAt (m, false);
+        for (; m < count + 3; ++m)
+            stepAt (m, true);
+
+        for (int j = 0; j < 4; ++j)
         {
-            y = step (c, z1, z2, __builtin_shufflevector (load<Float4> (data + m), y, 0, 1, 4, 5));
-            storePair (data + m - 1, __builtin_shufflevector (y, y, 2, 3, 2, 3));
+            const Double4 a = z1[j / 2], b = z2[j / 2];
+            if (chain[j] == nullptr)
+                continue;
+            f[j]->z1 = j % 2 == 0 ? __builtin_shufflevector (a, a, 0, 1) : __builtin_shufflevector (a, a, 2, 3);
+            f[j]->z2 = j % 2 == 0 ? __builtin_shufflevector (b, b, 0, 1) : __builtin_shufflevector (b, b, 2, 3);
         }
-        first.z1 = low (z1);
-        first.z2 = low (z2);
-        y = step (c, z1, z2, __builtin_shufflevector (Float4 {}, y, 0, 1, 4, 5));
-        storePair (data + count - 1, __builtin_shufflevector (y, y, 2, 3, 2, 3));
-        second.z1 = high (z1);
-        second.z2 = high (z2);
     }
 };
 
@@ -504,8 +535,8 @@ inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const fl
         }
     }
 
-    Form::runFilters (f[dcBlock], f[bass], work, count);
-    Form::runFilters (f[middle], f[treble], work, count);
+    StereoBiquad* const toneStack[4] = { &f[dcBlock], &f[bass], &f[middle], &f[treble] };
+    Form::runChain (toneStack, work, count);
 
     // Power-supply sag: the louder the stage, the softer and earlier the final clipping. The
     // envelope is the only recursion; its gain and the clipping run over the block after it.
@@ -538,8 +569,8 @@ inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const fl
         store (flat + v, Form::toFloats (t) / 1.2f);
     }
 
-    Form::runFilters (f[presence], f[topLowPass], work, count);
-    runFilter (f[outputHighPass], work, count);
+    StereoBiquad* const finish[4] = { &f[presence], &f[topLowPass], &f[outputHighPass], nullptr };
+    Form::runChain (finish, work, count);
     if (everySample)
         for (int u = 0; u < count; u += 4)
         {

@@ -28,20 +28,19 @@ FENWA_KERNEL_BODY V broadcast (double x) noexcept
     return V {} + x;
 }
 
+// |x|, by clearing the sign bits.
 template <typename V>
 FENWA_KERNEL_BODY V abs (V x) noexcept
 {
-    return x < 0.0 ? -x : x;
+    using Int = decltype (x < x);
+    return (V) ((Int) x & 0x7fffffffffffffffLL);
 }
 
-// e^x, for x in about -708 .. 708 (beyond that the result saturates at the end of that range).
+// e^x for x in about -708 .. 708 that no caller clamps: the core of exp.
 template <typename V>
-FENWA_KERNEL_BODY V exp (V x) noexcept
+FENWA_KERNEL_BODY V expInRange (V x) noexcept
 {
     using Int = decltype (x < x);
-    const V lo = broadcast<V> (-708.0), hi = broadcast<V> (708.0);
-    x = x < lo ? lo : x;
-    x = x > hi ? hi : x;
 
     // x = k ln 2 + r with |r| <= ln2 / 2; k rounded to nearest through the 1.5 * 2^52 trick.
     const V magic = broadcast<V> (6755399441055744.0);
@@ -61,6 +60,25 @@ FENWA_KERNEL_BODY V exp (V x) noexcept
     const Int ki = (Int) shifted - (Int) magic;
     const Int scaleBits = (ki + 1023) << 52;
     return er * (V) scaleBits;
+}
+
+// e^x, for x in about -708 .. 708 (beyond that the result saturates at the end of that range).
+template <typename V>
+FENWA_KERNEL_BODY V exp (V x) noexcept
+{
+    const V lo = broadcast<V> (-708.0), hi = broadcast<V> (708.0);
+    x = x < lo ? lo : x;
+    x = x > hi ? hi : x;
+    return expInRange (x);
+}
+
+// e^(-2a) for a >= 0, saturating below as exp does.
+template <typename V>
+FENWA_KERNEL_BODY V expOfMinusTwice (V a) noexcept
+{
+    const V lo = broadcast<V> (-708.0);
+    const V x = -2.0 * a;
+    return expInRange (x < lo ? lo : x);
 }
 
 // log(1 + y) for y in 0 .. 1.
@@ -89,19 +107,21 @@ template <typename V>
 FENWA_KERNEL_BODY V tanhIntegral (V x) noexcept
 {
     const V a = abs (x);
-    return a + log1pUnit (exp (-2.0 * a)) - 0.69314718055994530942;
+    return a + log1pUnit (expOfMinusTwice (a)) - 0.69314718055994530942;
 }
 
 // tanh, accurate well beyond single precision (the callers round it to float).
 template <typename V>
 FENWA_KERNEL_BODY V tanh (V x) noexcept
 {
+    using Int = decltype (x < x);
     const V a = abs (x);
-    const V e = exp (-2.0 * a);
+    const V e = expOfMinusTwice (a);
     const V large = (1.0 - e) / (1.0 + e);
     const V small = a - a * a * a * (1.0 / 3.0);  // below 1e-5, where 1 - e would cancel
     const V t = a < 1.0e-5 ? small : large;
-    return x < 0.0 ? -t : t;
+    // t >= 0 takes the sign of x.
+    return (V) ((Int) t | ((Int) x & (std::int64_t) 0x8000000000000000ULL));
 }
 } // namespace fenwa::pairmath
 

@@ -1,5 +1,6 @@
 // The amplifier's chunk-wide mix must give exactly what its per-sample mix gives.
 #include "engine/Amplifier.h"
+#include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,58 @@ TEST (AmplifierBlocks, MixChunkGivesThePerSampleMixBitForBit)
     }
     EXPECT_GT (movingChunks, 20);
     EXPECT_GT (skippedChunks, 3);
+}
+
+TEST (AmplifierBlocks, OutputIsTheSameForAnyChunking)
+{
+    // The kernels run chained filters several samples apart and shapers over groups of samples;
+    // where a chunk starts or ends must not matter, in either kernel form, for every factor and
+    // for both voicings alone and mixed.
+    const auto input = test::noise (6000, 9, 0.8f);
+    const auto render = [&] (int factor, float channel, bool unevenChunks) {
+        Amplifier amp;
+        amp.prepare (48000.0);
+        amp.startAt (factor);
+        RampedChunks params;
+        params.target[param::engineOversampling] = (float) factor;
+        params.target[param::ampChannel] = channel;
+        params.target[param::ampBlend] = 100.0f;
+        params.target[param::ampGain] = 8.0f;
+        params.next (1);
+        std::vector<float> out;
+        for (size_t offset = 0, chunk = 0; offset < input.size(); ++chunk)
+        {
+            const int n = (int) std::min<size_t> (unevenChunks ? 1 + (chunk * 37) % 200 : 512, input.size() - offset);
+            const auto p = params.next (n);
+            float gated[2][Amplifier::maxChunk] {}, wet[2][Amplifier::maxChunk] {};
+            for (int i = 0; i < n; ++i)
+            {
+                gated[0][i] = input[offset + (size_t) i];
+                gated[1][i] = -0.5f * input[offset + (size_t) i];
+            }
+            amp.process (gated, p);
+            amp.mixChunk (wet, p);
+            for (int i = 0; i < n; ++i)
+            {
+                out.push_back (wet[0][i]);
+                out.push_back (wet[1][i]);
+            }
+            offset += (size_t) n;
+        }
+        return out;
+    };
+    for (const bool baseline : { false, true })
+    {
+        wide::useBaselineOnly (baseline);
+        for (int factor = 0; factor < Amplifier::numInstances; ++factor)
+            for (const float channel : { 0.0f, 0.4f, 1.0f })
+            {
+                const auto whole = render (factor, channel, false), uneven = render (factor, channel, true);
+                ASSERT_EQ (whole.size(), uneven.size());
+                for (size_t i = 0; i < whole.size(); ++i)
+                    ASSERT_TRUE (sameBits (whole[i], uneven[i]))
+                        << "factor " << (1 << factor) << ", channel " << channel << ", baseline " << baseline << ", value " << i;
+            }
+    }
+    wide::useBaselineOnly (false);
 }
