@@ -22,15 +22,32 @@ bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 // Chunk lengths a host's blocks produce, uneven on purpose.
 int chunkLength (int chunk) { return chunk % 4 == 0 ? 512 : 1 + (chunk * 173) % 511; }
 
-// Drives a stage by chunk and a copy of it by sample over a stereo input, with parameters that
+// Noise with a stretch of silence (long enough for the stages to rest) and a loud burst.
+std::pair<std::vector<float>, std::vector<float>> testInput (size_t total, unsigned seed)
+{
+    auto left = test::noise ((int) total, seed, 0.4f), right = test::noise ((int) total, seed + 1, 0.4f);
+    for (size_t i = total / 3; i < total / 2; ++i)
+        left[i] = right[i] = 0.0f;
+    for (size_t i = total / 2; i < total / 2 + 3000; ++i)
+    {
+        left[i] *= 8.0f;
+        right[i] *= -6.0f;
+    }
+    return { left, right };
+}
+// Drives a stage by chunk and a copy of it by sample over testInput, with parameters that
 // glide within chunks: `change (offset, values)` sets the targets before each chunk, and every
 // chunk ramps from the previous chunk's values to them. The per-sample form runs
 // perSample (stage, left, right, t, p) for each sample.
 template <typename Stage, typename PerSample>
 void compareByChunkAndBySample (Stage& byChunk, Stage& bySample, double rate, size_t total,
                                 const std::function<void (size_t, ParameterSnapshot&)>& change, PerSample&& perSample,
-                                const std::vector<float>& left, const std::vector<float>& right, const char* label)
+                                const char* label)
 {
+    const juce::ScopedNoDenormals noDenormals;
+    byChunk.prepare (rate);
+    bySample.prepare (rate);
+    const auto [left, right] = testInput (total, (unsigned) total);
     ParameterSnapshot values = defaults();
     change (0, values);
     std::vector<float> last (values.begin(), values.end()), current = last, gains (parameterCount, 1.0f);
@@ -64,19 +81,6 @@ void compareByChunkAndBySample (Stage& byChunk, Stage& bySample, double rate, si
     }
 }
 
-// Noise with a stretch of silence (long enough for the stages to rest) and a loud burst.
-std::pair<std::vector<float>, std::vector<float>> testInput (size_t total, unsigned seed)
-{
-    auto left = test::noise ((int) total, seed, 0.4f), right = test::noise ((int) total, seed + 1, 0.4f);
-    for (size_t i = total / 3; i < total / 2; ++i)
-        left[i] = right[i] = 0.0f;
-    for (size_t i = total / 2; i < total / 2 + 3000; ++i)
-    {
-        left[i] *= 8.0f;
-        right[i] *= -6.0f;
-    }
-    return { left, right };
-}
 } // namespace
 
 TEST (EffectChunks, OscillatorBlockStepsGiveTheSampleBySampleValues)
@@ -115,17 +119,12 @@ TEST (EffectChunks, ChorusByChunkGivesTheSampleBySampleOutput)
 {
     // No depth (whole-sample delays), the full depth, a depth past the range whose delays come
     // closer than a chunk (reads one sample at a time); a mix and a rate that glide.
-    const juce::ScopedNoDenormals noDenormals;
     struct Case { double rate; float depth; };
     for (const auto c : { Case { 48000.0, 60.0f }, Case { 44100.0, 100.0f }, Case { 48000.0, 0.0f }, Case { 96000.0, 190.0f } })
     {
         Chorus byChunk, bySample;
-        byChunk.prepare (c.rate);
-        bySample.prepare (c.rate);
-        const size_t total = 60000;
-        const auto [left, right] = testInput (total, 30);
         compareByChunkAndBySample (
-            byChunk, bySample, c.rate, total,
+            byChunk, bySample, c.rate, 60000,
             [&] (size_t offset, ParameterSnapshot& v) {
                 v[param::chorusEnabled] = 1.0f;
                 v[param::chorusDepth] = c.depth;
@@ -137,20 +136,15 @@ TEST (EffectChunks, ChorusByChunkGivesTheSampleBySampleOutput)
                 r = chorus.process (1, r, t, p);
                 chorus.advance();
             },
-            left, right, "chorus");
+            "chorus");
     }
 }
 
 TEST (EffectChunks, ModulationByChunkGivesTheSampleBySampleOutput)
 {
-    const juce::ScopedNoDenormals noDenormals;
     Modulation byChunk, bySample;
-    byChunk.prepare (48000.0);
-    bySample.prepare (48000.0);
-    const size_t total = 40000;
-    const auto [left, right] = testInput (total, 40);
     compareByChunkAndBySample (
-        byChunk, bySample, 48000.0, total,
+        byChunk, bySample, 48000.0, 40000,
         [] (size_t offset, ParameterSnapshot& v) {
             v[param::modTremDepth] = offset < 10000 ? 50.0f : 100.0f;
             v[param::modMotion] = 70.0f;
@@ -162,7 +156,7 @@ TEST (EffectChunks, ModulationByChunkGivesTheSampleBySampleOutput)
             modulation.process (l, r, t, p);
             modulation.advance();
         },
-        left, right, "modulation");
+        "modulation");
 }
 
 TEST (EffectChunks, DelayByChunkGivesTheSampleBySampleOutput)
@@ -170,18 +164,13 @@ TEST (EffectChunks, DelayByChunkGivesTheSampleBySampleOutput)
     // Free times past the range (shorter than a chunk, and below a sample), time changes with
     // their crossfades, ping-pong, feedback loud enough for the limiter, ducking, and a switch
     // off long enough for the delay to rest.
-    const juce::ScopedNoDenormals noDenormals;
     struct Case { float firstMs, secondMs, pingPong, duck; };
     bool rested = false;
     for (const auto c : { Case { 375.0f, 20.0f, 1.0f, 6.0f }, Case { 4.0f, 7.5f, 0.0f, 24.0f }, Case { 0.01f, 30.0f, 0.0f, 0.0f } })
     {
         Delay byChunk, bySample;
-        byChunk.prepare (48000.0);
-        bySample.prepare (48000.0);
-        const size_t total = 90000;
-        const auto [left, right] = testInput (total, 50);
         compareByChunkAndBySample (
-            byChunk, bySample, 48000.0, total,
+            byChunk, bySample, 48000.0, 90000,
             [&] (size_t offset, ParameterSnapshot& v) {
                 v[param::delayEnabled] = offset < 60000 ? 1.0f : 0.0f;
                 v[param::delaySync] = 0.0f;
@@ -194,7 +183,7 @@ TEST (EffectChunks, DelayByChunkGivesTheSampleBySampleOutput)
                 v[param::delayLowcut] = offset < 60000 ? 150.0f : 1000.0f;
             },
             [] (Delay& delay, float& l, float& r, float t, const ChunkParameters& p) { delay.process (l, r, t, p); },
-            left, right, "delay");
+            "delay");
         rested = rested || byChunk.resting();
     }
     EXPECT_TRUE (rested);
