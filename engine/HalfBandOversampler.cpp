@@ -98,6 +98,7 @@ struct PairSums
                 sum[ch][v] = Vec {};
         const float* w0 = windows[0] + offset;
         const float* w1 = windows[1] + offset;
+#pragma GCC unroll 2
         for (int m = 0; m < numTaps; ++m)
         {
             const float tap = taps[m];
