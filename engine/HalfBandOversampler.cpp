@@ -65,9 +65,12 @@ FENWA_KERNEL_BODY void loadDeinterleaved (const float* in, Float4& even, Float4&
 
 FENWA_KERNEL_BODY void loadDeinterleaved (const float* in, Float8& even, Float8& odd) noexcept
 {
+    // In each 128-bit half first (one instruction), then the halves' middle pairs swapped.
     const auto a = load<Float8> (in), b = load<Float8> (in + 8);
-    even = __builtin_shuffle (a, b, Int8 { 0, 2, 4, 6, 8, 10, 12, 14 });
-    odd = __builtin_shuffle (a, b, Int8 { 1, 3, 5, 7, 9, 11, 13, 15 });
+    const auto evenByHalf = __builtin_shuffle (a, b, Int8 { 0, 2, 8, 10, 4, 6, 12, 14 });
+    const auto oddByHalf = __builtin_shuffle (a, b, Int8 { 1, 3, 9, 11, 5, 7, 13, 15 });
+    even = __builtin_shuffle (evenByHalf, Int8 { 0, 1, 4, 5, 2, 3, 6, 7 });
+    odd = __builtin_shuffle (oddByHalf, Int8 { 0, 1, 4, 5, 2, 3, 6, 7 });
 }
 
 // One tap of a symmetric pair. The baseline form adds the two inputs first, as JUCE's stage does,
@@ -93,7 +96,9 @@ struct PairSums
 
     FENWA_KERNEL_BODY PairSums (const float* const* windows, int offset, int half, const float* taps, int numTaps) noexcept
     {
+#pragma GCC unroll 2
         for (int ch = 0; ch < 2; ++ch)
+#pragma GCC unroll 4
             for (int v = 0; v < vectors; ++v)
                 sum[ch][v] = Vec {};
         const float* w0 = windows[0] + offset;
@@ -117,16 +122,22 @@ struct PairSums
 // the centre tap alone, (half - 1) / 2 samples back. The taps hold the factor 2 of the stuffed
 // zeros (exact: a power of two).
 template <typename Vec>
-FENWA_KERNEL_BODY void upsampleBody (const float* const* windows, int half, const float* taps, int numTaps, float centre,
-                                     float* const* out, int n) noexcept
+FENWA_KERNEL_BODY void upsampleBody (const float* const* windowsIn, int half, const float* taps, int numTaps, float centre,
+                                     float* const* outIn, int n) noexcept
 {
     constexpr int width = lanes<Vec>, vectors = vectorsPerGroup;
+    // Local copies of the pointers: the stores below could otherwise change them, for all the
+    // compiler knows, and it would load them again after each one.
+    const float* const windows[2] = { windowsIn[0], windowsIn[1] };
+    float* const out[2] = { outIn[0], outIn[1] };
     const int centreOffset = (half + 1) / 2;
     int i = 0;
     for (; i + vectors * width <= n; i += vectors * width)
     {
         const PairSums<Vec, vectors> even (windows, i, half, taps, numTaps);
+#pragma GCC unroll 2
         for (int ch = 0; ch < 2; ++ch)
+#pragma GCC unroll 4
             for (int v = 0; v < vectors; ++v)
                 storeInterleaved (out[ch] + 2 * (i + v * width), even.sum[ch][v],
                                   load<Vec> (windows[ch] + i + v * width + centreOffset) * centre);
@@ -156,24 +167,30 @@ FENWA_KERNEL_BODY void upsampleBody (const float* const* windows, int half, cons
 // times the centre tap.
 template <typename Vec>
 FENWA_KERNEL_BODY void downsampleBody (const float* const* in, float* const* even, float* const* odd,
-                                       const float* const* windows, const float* const* delayedOdd, int half,
-                                       const float* taps, int numTaps, float centre, float* const* out, int n) noexcept
+                                       const float* const* windowsIn, const float* const* delayedOddIn, int half,
+                                       const float* taps, int numTaps, float centre, float* const* outIn, int n) noexcept
 {
     constexpr int width = lanes<Vec>, vectors = vectorsPerGroup;
+    const float* const windows[2] = { windowsIn[0], windowsIn[1] };
+    const float* const delayedOdd[2] = { delayedOddIn[0], delayedOddIn[1] };
+    float* const out[2] = { outIn[0], outIn[1] };
     for (int ch = 0; ch < 2; ++ch)
     {
+        const float* from = in[ch];
+        float* toEven = even[ch];
+        float* toOdd = odd[ch];
         int i = 0;
         for (; i + width <= n; i += width)
         {
             Vec e, o;
-            loadDeinterleaved (in[ch] + 2 * i, e, o);
-            store (even[ch] + i, e);
-            store (odd[ch] + i, o);
+            loadDeinterleaved (from + 2 * i, e, o);
+            store (toEven + i, e);
+            store (toOdd + i, o);
         }
         for (; i < n; ++i)
         {
-            even[ch][i] = in[ch][2 * i];
-            odd[ch][i] = in[ch][2 * i + 1];
+            toEven[i] = from[2 * i];
+            toOdd[i] = from[2 * i + 1];
         }
     }
 
@@ -181,7 +198,9 @@ FENWA_KERNEL_BODY void downsampleBody (const float* const* in, float* const* eve
     for (; i + vectors * width <= n; i += vectors * width)
     {
         const PairSums<Vec, vectors> sums (windows, i, half, taps, numTaps);
+#pragma GCC unroll 2
         for (int ch = 0; ch < 2; ++ch)
+#pragma GCC unroll 4
             for (int v = 0; v < vectors; ++v)
                 store (out[ch] + i + v * width, sums.sum[ch][v] + load<Vec> (delayedOdd[ch] + i + v * width) * centre);
     }
@@ -292,15 +311,28 @@ void HalfBandOversampler::FractionalDelay::clear() noexcept
 
 void HalfBandOversampler::FractionalDelay::process (float* const* io, int n) noexcept
 {
+    const float a = alpha;
     for (int ch = 0; ch < numChannels; ++ch)
     {
+        float* x = io[ch];
         float previousIn = lastInput[ch], previousOut = lastOutput[ch];
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        // Two samples a step, so that no register has to be copied from one to the next.
+        for (; i + 2 <= n; i += 2)
         {
-            const float in = io[ch][i];
-            previousOut = previousIn + alpha * (in - previousOut);
+            const float in0 = x[i], in1 = x[i + 1];
+            const float out0 = previousIn + a * (in0 - previousOut);
+            previousOut = in0 + a * (in1 - out0);
+            previousIn = in1;
+            x[i] = out0;
+            x[i + 1] = previousOut;
+        }
+        if (i < n)
+        {
+            const float in = x[i];
+            previousOut = previousIn + a * (in - previousOut);
             previousIn = in;
-            io[ch][i] = previousOut;
+            x[i] = previousOut;
         }
         lastInput[ch] = previousIn;
         lastOutput[ch] = previousOut;
