@@ -114,9 +114,17 @@ private:
     // The latest gated input, to warm up an instance that joins.
     Ring history[2];
 
-    // One voicing's samples between its steps, and which samples of the block it runs.
-    Float2 work[maxChunk * 8] {};
+    // One voicing's samples between its steps (a left/right pair per sample, and room for the
+    // kernels' last group of four values), and which samples of the block it runs.
+    Float2 work[maxChunk * 8 + 2] {};
     int active[maxChunk * 8] {};
+    // Per sample of the block: its position (u + 1) / n in the block's ramps, and the sag's gain.
+    float position[maxChunk * 8 + 4] {};
+    float sagGain[maxChunk * 8 + 4] {};
+    // The shaper's inputs and their antiderivatives, a pair per sample, after the pair of the
+    // sample before the block (at 2 and 3).
+    alignas (32) double shaperInput[2 * maxChunk * 8 + 8] {};
+    alignas (32) double shaperIntegral[2 * maxChunk * 8 + 8] {};
 
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};

@@ -63,9 +63,10 @@ public:
     OutputStage outputStage;
 
     // Latency-aligned dry paths: gate output and raw input at maxLatency, raw input at
-    // maxLatency + lookahead for the bypass.
+    // maxLatency + lookahead for the bypass. The taps read before each write, one sample short
+    // of those delays, so that whole runs are read and then written at once.
     Ring ampDry[2], mixDry[2], bypassDry[2];
-    RingTap dryTap, bypassTap;  // maxLatency and maxLatency + lookahead behind the newest
+    RingTap dryTap, bypassTap;
 
     // The chunk's sanitised input and its input-stage and gate output.
     float rawIn[2][maxChunk] {};
@@ -76,6 +77,7 @@ public:
     float wet[2][maxChunk] {};
     float rawAligned[2][maxChunk] {};
     float bypassAligned[2][maxChunk] {};
+    float gatedAligned[2][maxChunk] {};
 
     // Stages skip their work while they only hold zeros and zeros come in; off only to compare
     // against the full computation.
