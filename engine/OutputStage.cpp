@@ -69,19 +69,19 @@ struct Front
     }
 };
 
-// roundHalfAway for four lanes.
-inline Float4 roundHalfAway4 (Float4 v) noexcept
+// leaveNormalRange (roundHalfAway (v) * lsb) for four lanes, lsb a power of two. A whole
+// number times lsb is zero or normal, and nonzero whole numbers keep the sign of v on their own:
+// only zero needs the sign, and there leaveNormalRange asks for +0, as the conversion gives.
+inline Float4 quantise4 (Float4 v, float lsb) noexcept
 {
-    // Beyond 2^23 (and NaN) the lane keeps its value; the rest is truncated and stepped as there.
-    const Int4 bits = (Int4) v;
-    const Int4 small = (Float4) (bits & 0x7fffffff) < 8388608.0f;
-    const Float4 inRange = select (small, v, Float4 {});
-    Float4 rounded = __builtin_convertvector (__builtin_convertvector (inRange, Int4), Float4);
-    const Float4 rest = inRange - rounded;
-    rounded = select (rest >= 0.5f, rounded + 1.0f, rounded);
-    rounded = select (rest <= -0.5f, rounded - 1.0f, rounded);
-    const Float4 withSign = (Float4) (((Int4) rounded & 0x7fffffff) | (bits & std::numeric_limits<std::int32_t>::min()));
-    return select (small, withSign, v);
+    // Beyond 2^23 (and NaN) the lane keeps its value; the rest is truncated and stepped.
+    const Int4 small = magnitude (v) < 8388608.0f;
+    const Float4 inRange = (Float4) ((Int4) v & small);
+    const Float4 whole = __builtin_convertvector (__builtin_convertvector (inRange, Int4), Float4);
+    const Float4 rest = inRange - whole;
+    const Int4 one = (Int4) (Float4 {} + 1.0f);
+    const Float4 rounded = whole + (Float4) ((rest >= 0.5f) & one) - (Float4) ((rest <= -0.5f) & one);
+    return select (small, rounded, v) * lsb;
 }
 
 inline Float4 leaveNormalRange4 (Float4 y) noexcept
@@ -97,7 +97,13 @@ inline UInt4 xorshift (UInt4 s) noexcept
     return s;
 }
 
-inline Float4 uniform (UInt4 u) noexcept { return __builtin_convertvector ((Int4) (u >> 8), Float4) * (1.0f / 16777216.0f); }
+// One sample's numbers for both channels (see finish), moving the state on to the next sample.
+inline void draw (UInt4& state, Float4& numbers) noexcept
+{
+    const UInt4 drawn = xorshift (state);
+    numbers = __builtin_convertvector ((Int4) (drawn >> 8), Float4) * (1.0f / 16777216.0f);
+    state = xorshift (drawn);
+}
 } // namespace
 
 // Beyond 2^23 every float is whole already; NaN passes through as it would.
@@ -277,19 +283,17 @@ void OutputStage::finish (float* left, float* right, const float* fromLeft, cons
         for (; i + 4 <= n; i += 4)
         {
             Float4 draws[4];
-            for (auto& d : draws)
-            {
-                const UInt4 drawn = xorshift (state);
-                d = uniform (drawn);
-                state = xorshift (drawn);
-            }
+            draw (state, draws[0]);
+            draw (state, draws[1]);
+            draw (state, draws[2]);
+            draw (state, draws[3]);
             const Float4 l = load (left + i), r = load (right + i);
             Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
             for (int k = 0; k < 2; ++k)
             {
                 const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
                 const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
-                y[k] = leaveNormalRange4 (roundHalfAway4 (y[k] * scale + first - second) * lsb);
+                y[k] = quantise4 (y[k] * scale + first - second, lsb);
             }
             store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
             store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
@@ -320,6 +324,15 @@ void OutputStage::keepHistory (int n) noexcept
     for (auto& line : delayed)
         std::copy (line.begin() + n, line.begin() + n + lookahead, line.begin());
     std::copy (peaks.begin() + n, peaks.begin() + n + lookahead, peaks.begin());
+}
+
+void OutputStage::quantise (float* values, int n, float lsb) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store (values + i, quantise4 (load (values + i), lsb));
+    for (; i < n; ++i)
+        values[i] = leaveNormalRange (roundHalfAway (values[i]) * lsb);
 }
 
 float OutputStage::dither (float y, std::uint32_t& seed, float lsb) noexcept

@@ -34,6 +34,9 @@ public:
 
     // roundf (halves away from zero) without the library call, exact for every float.
     static float roundHalfAway (float v) noexcept;
+    // roundHalfAway (v) * lsb in place, four at a time, zero as +0 (lsb a power of two): the
+    // dither's last step.
+    static void quantise (float* values, int n, float lsb) noexcept;
     float gain() const noexcept { return limiterGain; }
     // Whether the last chunk was silence passed through without the per-sample work.
     bool resting() const noexcept { return rested; }
