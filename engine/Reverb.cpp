@@ -144,6 +144,30 @@ FENWA_KERNEL_BODY Float4 hadamard4 (Float4 v) noexcept
     return __builtin_shuffle (a, Int4 { 0, 1, 0, 1 }) + __builtin_shuffle (a, Int4 { 2, 3, 2, 3 }) * Float4 { 1.0f, 1.0f, -1.0f, -1.0f };
 }
 
+// Where the reads of a run of a tap (before the run's writes) find their samples: read i of the
+// run interpolates source[i .. i + 3] in single precision (an exact tap takes source[i]). Straight
+// from the ring where they lie in one piece, else gathered into `scratch` (run + 11 long), slots
+// not written since the clear as zeros. Reads up to a whole group past the run are computed and
+// not kept.
+FENWA_KERNEL_BODY const float* interpolationSource (const RingTap& tap, const Ring& ring, int run, float* scratch) noexcept
+{
+    const int size = ring.size();
+    const int span = (run + 7) / 8 * 8 + 3;
+    if (tap.exact)
+    {
+        tap.readBlock (ring, scratch, run);
+        return scratch;
+    }
+    int index = ring.writePos - 3 - tap.age;
+    if (index < 0)
+        index += size;
+    if (tap.age >= 1 && tap.age + 2 < ring.filled && index + span <= size)
+        return ring.buffer.data() + index;
+    for (int m = 0; m < span; ++m)
+        scratch[m] = tap.age + 2 - m < ring.filled ? ring.buffer[(std::size_t) ((index + m) % size)] : 0.0f;
+    return scratch;
+}
+
 // Longest run of whole groups within a tap's reach (the reach itself below one group).
 int runWithin (int reach, int group) noexcept
 {
@@ -548,11 +572,17 @@ FENWA_KERNEL_BODY void Reverb::runNetworkBody (int begin, int end) noexcept
             for (int b = begin; b < end;)
             {
                 const int run = std::min (diffuserRun[ch][k], end - b);
-                diffuserTaps[ch][k].readBlock (diffusers[ch][k], taps, run);
+                const RingTap& tap = diffuserTaps[ch][k];
+                const float* const source = interpolationSource (tap, diffusers[ch][k], run, taps);
+                Float8 weights[4];
+                for (int w = 0; w < 4; ++w)
+                    weights[w] = Float8 {} + (tap.exact ? (w == 0 ? 1.0f : 0.0f) : (float) tap.weight[w]);
                 for (int i = 0; i < run; i += group)
                 {
+                    const Float8 read = load<Float8> (source + i) * weights[0] + load<Float8> (source + i + 1) * weights[1]
+                                      + load<Float8> (source + i + 2) * weights[2] + load<Float8> (source + i + 3) * weights[3];
                     const Float8 u = load<Float8> (diffused + b + i);
-                    const Float8 v = load<Float8> (taps + i) - g * u;
+                    const Float8 v = read - g * u;
                     const Float8 w = u + g * v;
                     store (writes + i, w);
                     store (diffused + b + i, v);

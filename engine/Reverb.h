@@ -110,7 +110,7 @@ private:
     alignas (32) float wet[2][padded] {};
     alignas (32) std::uint32_t writtenBits[padded] {};
     alignas (32) float diffusedPair[2][padded] {};
-    alignas (32) float taps[padded] {};
+    alignas (32) float taps[padded] {};      // a tap's samples gathered where the ring wraps
     alignas (32) float writes[padded] {};
     alignas (32) float lineReads[lineCount][padded] {};
     alignas (32) float lineWrites[lineCount][padded] {};
