@@ -1,4 +1,5 @@
 #include "engine/Cabinet.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,46 @@ namespace
 constexpr double tapMs[2][Cabinet::numTaps] = { { 11, 23, 37, 53 }, { 13, 29, 41, 59 } };
 constexpr float tapGain[Cabinet::numTaps] = { 0.22f, 0.16f, 0.10f, 0.06f };
 constexpr float roomSizeScale[3] = { 0.6f, 1.0f, 1.7f };  // "Small", "Medium", "Large"
+
+// Four lanes: two filters of a pair (wide units take them as one vector). Never passed to a
+// function that is not inlined, so the baseline ABI of such vectors never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+// Two StereoBiquads side by side (lanes: first left, first right, second left, second right),
+// each lane computing exactly what StereoBiquad::process computes; wide units take both at once.
+struct BiquadPair
+{
+    Double4 b0, b1, b2, a1, a2, z1, z2;
+
+    FENWA_KERNEL_BODY static Double4 join (Double2 first, Double2 second) noexcept { return Double4 { first[0], first[1], second[0], second[1] }; }
+
+    FENWA_KERNEL_BODY BiquadPair (const StereoBiquad& first, const StereoBiquad& second) noexcept
+        : b0 (join (first.b0, second.b0)), b1 (join (first.b1, second.b1)), b2 (join (first.b2, second.b2)),
+          a1 (join (first.a1, second.a1)), a2 (join (first.a2, second.a2)), z1 (join (first.z1, second.z1)),
+          z2 (join (first.z2, second.z2))
+    {
+    }
+
+    FENWA_KERNEL_BODY void storeStates (StereoBiquad& first, StereoBiquad& second) const noexcept
+    {
+        first.z1 = Double2 { z1[0], z1[1] };
+        first.z2 = Double2 { z2[0], z2[1] };
+        second.z1 = Double2 { z1[2], z1[3] };
+        second.z2 = Double2 { z2[2], z2[3] };
+    }
+
+    FENWA_KERNEL_BODY Double4 process (Double4 x) noexcept
+    {
+        const Double4 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return __builtin_convertvector (__builtin_convertvector (y, Float4), Double4);
+    }
+};
+#pragma GCC diagnostic pop
 } // namespace
 
 Cabinet::ModelSettings Cabinet::modelAt (float model)
@@ -127,8 +168,7 @@ void Cabinet::process (float* left, float* right, const ChunkParameters& p)
             rest.catchUp (line);
         rest.clear();
     }
-    for (int i = 0; i < n; ++i)
-        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+    runChunk (left, right, p);
 
     bool settled = p.mayRest && rest.zeroRun > 0 && rest.covers (roomLine[0]) && rest.covers (roomLine[1]) && roomFilter.settledAtZero();
     for (const auto& f : cabFilters)
@@ -139,6 +179,100 @@ void Cabinet::process (float* left, float* right, const ChunkParameters& p)
     {
         rest.active = true;
         rest.pendingSamples = 0;
+    }
+}
+
+void Cabinet::runChunk (float* left, float* right, const ChunkParameters& p)
+{
+    if (wide::available())
+        runChunkWide (left, right, p);
+    else
+        runChunkBaseline (left, right, p);
+}
+
+FENWA_WIDE void Cabinet::runChunkWide (float* left, float* right, const ChunkParameters& p)
+{
+    runChunkBody (left, right, p);
+}
+
+void Cabinet::runChunkBaseline (float* left, float* right, const ChunkParameters& p)
+{
+    runChunkBody (left, right, p);
+}
+
+// Computes what process() of each sample in turn computes. The room taps lie at least `reach`
+// samples back, so a run of that many samples reads only what was written before the run.
+FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const ChunkParameters& p)
+{
+    const int n = p.numSamples;
+    for (int i = 0; i < n; ++i)
+        speakerPairs[i] = pairOf (left[i], right[i]);
+    processRun ({ &cabFilters[modelHighPass], &cabFilters[modelLowPass], &cabFilters[modelPeak] }, speakerPairs, n);
+
+    // Both microphones hear the speaker at once.
+    {
+        BiquadPair lowPasses (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        BiquadPair peaks (micFilters[mic1Peak], micFilters[mic2Peak]);
+        for (int i = 0; i < n; ++i)
+        {
+            const Double2 s = speakerPairs[i];
+            const Float4 m = __builtin_convertvector (peaks.process (lowPasses.process (Double4 { s[0], s[1], s[0], s[1] })), Float4);
+            micSignal[0][i] = m[0] + (m[2] - m[0]) * balance;
+            micSignal[1][i] = m[1] + (m[3] - m[1]) * balance;
+        }
+        lowPasses.storeStates (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        peaks.storeStates (micFilters[mic1Peak], micFilters[mic2Peak]);
+    }
+
+    // The run of samples at the chunk's end in which nothing but zeros went into the room.
+    int lastWritten = n - 1;
+    while (lastWritten >= 0 && (magnitudeBits (micSignal[0][lastWritten]) | magnitudeBits (micSignal[1][lastWritten])) == 0)
+        --lastWritten;
+    rest.zeroRun = lastWritten >= 0 ? n - 1 - lastWritten : std::min (rest.zeroRun + n, 1 << 30);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& line = roomLine[ch];
+        int reach = n;
+        for (const auto& tap : roomTaps[ch])
+            reach = std::min (reach, std::max (1, tap.exact ? tap.age + 1 : tap.age));
+        for (int start = 0; start < n; start += reach)
+        {
+            // Each sample is written before its taps are read.
+            const int m = std::min (reach, n - start);
+            line.write (micSignal[ch][start]);
+            for (int k = 0; k < numTaps; ++k)
+                roomTaps[ch][k].readBlock (line, tapReads[k] + start, m);
+            line.writeBlock (micSignal[ch] + start + 1, m - 1);
+        }
+        float* const sum = reflectionSums[ch];
+        for (int i = 0; i < n; ++i)
+            sum[i] = 0.0f + tapGain[0] * tapReads[0][i] + tapGain[1] * tapReads[1][i] + tapGain[2] * tapReads[2][i]
+                   + tapGain[3] * tapReads[3][i];
+    }
+
+    for (int i = 0; i < n; ++i)
+        workPairs[i] = pairOf (reflectionSums[0][i], reflectionSums[1][i]);
+    processRun ({ &roomFilter }, workPairs, n);
+    for (int i = 0; i < n; ++i)
+        workPairs[i] = pairOf (micSignal[0][i] + (float) workPairs[i][0] * roomWet, micSignal[1][i] + (float) workPairs[i][1] * roomWet);
+    processRun ({ &cabFilters[lowCut], &cabFilters[highCut] }, workPairs, n);
+
+    const float mixLast = p.last[param::cabMix], mixNew = p.current[param::cabMix];
+    const float enabledLast = p.last[param::cabEnabled], enabledNew = p.current[param::cabEnabled];
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) (i + 1) / (float) n;
+        const float mix = (mixLast + (mixNew - mixLast) * t) * 0.01f;
+        const float level = levelLast + (levelNew - levelLast) * t;
+        const float enabled = enabledLast + (enabledNew - enabledLast) * t;
+        const float x[2] = { left[i], right[i] };
+        float* const out[2] = { left + i, right + i };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float mixed = (x[ch] + ((float) workPairs[i][ch] - x[ch]) * mix) * level;
+            *out[ch] = x[ch] + (mixed - x[ch]) * enabled;
+        }
     }
 }
 

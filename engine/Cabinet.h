@@ -49,6 +49,13 @@ public:
     const StereoBiquad& micFilter (int index) const noexcept { return micFilters[index]; }
 
 private:
+    // The chunk through every step, each step over the whole chunk before the next; the same
+    // body compiled twice (wide units and baseline).
+    void runChunk (float* left, float* right, const ChunkParameters& p);
+    void runChunkWide (float* left, float* right, const ChunkParameters& p);
+    void runChunkBaseline (float* left, float* right, const ChunkParameters& p);
+    void runChunkBody (float* left, float* right, const ChunkParameters& p);
+
     double sampleRate = 48000.0;
     StereoBiquad cabFilters[numCabinetFilters];
     StereoBiquad micFilters[numMicFilters];
@@ -62,5 +69,10 @@ private:
     float levelLast = 1.0f, levelNew = 1.0f;
     bool idle = false;
     Resting rest;  // the room lines and filters hold only zeros: silence passes as it is
+
+    // Chunk-long work buffers: the signal between filters as pairs, the microphone signal, the
+    // room taps and the reflections per channel.
+    Double2 speakerPairs[chunkCapacity], workPairs[chunkCapacity];
+    float micSignal[2][chunkCapacity], tapReads[numTaps][chunkCapacity], reflectionSums[2][chunkCapacity];
 };
 } // namespace fenwa

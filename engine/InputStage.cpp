@@ -1,6 +1,7 @@
 #include "engine/InputStage.h"
 
 #include "engine/Resting.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,46 @@ namespace
 constexpr float inputBound = 64.0f;
 
 float sanitise (float x) noexcept { return std::isfinite (x) ? std::clamp (x, -inputBound, inputBound) : 0.0f; }
+
+// Margin, in dB, of the gate's envelope bounds: far more than the rounding of the level in dB.
+constexpr double boundMarginDb = 0.01;
+
+float envelopeAtDb (double dB) noexcept { return (float) std::pow (10.0, dB / 20.0); }
+
+// The conditioning filters over the chunk, in place. Both impedance filters run in either mode
+// so that switching modes finds current states.
+FENWA_KERNEL_BODY void runFiltersBody (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+{
+    auto* const lowPass = &filters[InputStage::impedanceLowPass];
+    auto* const peak = &filters[InputStage::impedancePeak];
+    auto* const lowCut = &filters[InputStage::lowCut];
+    if (instrument)
+        processRun ({ lowPass, peak, lowCut }, conditioned, n);
+    else
+    {
+        std::copy (conditioned, conditioned + n, shaped);
+        processRun ({ lowPass, peak }, shaped, n);
+        processRun ({ lowCut }, conditioned, n);
+    }
+}
+
+FENWA_WIDE void runFiltersWide (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+{
+    runFiltersBody (filters, conditioned, shaped, n, instrument);
+}
+
+void runFiltersBaseline (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+{
+    runFiltersBody (filters, conditioned, shaped, n, instrument);
+}
+
+void runFilters (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+{
+    if (wide::available())
+        runFiltersWide (filters, conditioned, shaped, n, instrument);
+    else
+        runFiltersBaseline (filters, conditioned, shaped, n, instrument);
+}
 } // namespace
 
 void InputStage::prepare (double rate)
@@ -31,6 +72,33 @@ void InputStage::reset()
     gainDb = 0.0f;
     hold = 0;
     open = false;
+    cachedGainDb = 0.0f;
+    cachedGain = 1.0f;
+}
+
+void InputStage::boundGate (float threshold, float openLevel)
+{
+    // The level in dB strays from the exact 20 log10 of the envelope by far less than the
+    // margin, so beyond these bounds its comparisons come out as the exact ones do.
+    if (bounds.valid && bounds.threshold == threshold)
+        return;
+    bounds.threshold = threshold;
+    bounds.valid = true;
+    bounds.thresholdLow = envelopeAtDb (threshold - boundMarginDb);
+    bounds.thresholdHigh = envelopeAtDb (threshold + boundMarginDb);
+    bounds.openLow = envelopeAtDb (openLevel - boundMarginDb);
+    bounds.openHigh = envelopeAtDb (openLevel + boundMarginDb);
+    bounds.fullRangeBelow = envelopeAtDb (threshold - 6.0 - boundMarginDb);
+}
+
+float InputStage::gainFor (float dB) noexcept
+{
+    if (dB != cachedGainDb)
+    {
+        cachedGainDb = dB;
+        cachedGain = dB == 0.0f ? 1.0f : decibelsToGain (dB);
+    }
+    return cachedGain;
 }
 
 void InputStage::design (const ChunkParameters& p)
@@ -81,10 +149,6 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
         }
     }
 
-    auto& lowPass = filters[impedanceLowPass];
-    auto& peakFilter = filters[impedancePeak];
-    auto& highPass = filters[lowCut];
-
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -100,42 +164,60 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
         float g = trimLast + (trimNew - trimLast) * t;
         if (invert)
             g = -g;
-        const Double2 x = pairOf (l * g, r * g);
+        conditioned[i] = pairOf (l * g, r * g);
+    }
 
-        // Both impedance filters run in either mode so that switching modes finds current states.
-        const Double2 shaped = peakFilter.process (lowPass.process (x));
-        const Double2 y = highPass.process (instrument ? shaped : x);
-        const float yl = (float) y[0], yr = (float) y[1];
+    runFilters (filters, conditioned, shaped, n, instrument);
+    const Double2* const y = conditioned;
+
+    boundGate (threshold, openLevel);
+    const bool gateHeard = ! p.zeroThroughout (param::gateEnabled);
+    for (int i = 0; i < n; ++i)
+    {
+        const float yl = (float) y[i][0], yr = (float) y[i][1];
 
         const float level = std::max (std::fabs (yl), std::fabs (yr));
         const float e = level > envelope ? detectUp : detectDown;
         envelope = envelope * e + level * (1.0f - e);
-        const float levelDb = 20.0f * std::log10 (std::max (envelope, 1.0e-9f));
 
         // Above the open level the gate opens and the hold reloads; in the 3 dB band below it
         // nothing changes (hysteresis); below the threshold the hold runs out, then it closes.
+        // The level in dB is worked out only where the bounds cannot tell.
+        const float floored = std::max (envelope, 1.0e-9f);
+        const auto levelDb = [floored] { return 20.0f * std::log10 (floored); };
+        bool above = floored > bounds.openHigh;
+        bool below = floored < bounds.thresholdLow;
+        if (! above && ! below && ! (floored > bounds.thresholdHigh && floored < bounds.openLow))
+        {
+            const float db = levelDb();
+            above = db > openLevel;
+            below = ! above && db < threshold;
+        }
+
         float targetDb = 0.0f;
-        if (levelDb > openLevel)
+        if (above)
         {
             open = true;
             hold = holdSamples;
         }
-        else if (levelDb < threshold)
+        else if (below)
         {
             if (hold > 0)
                 --hold;
             else
             {
                 open = false;
-                targetDb = -range * std::min (1.0f, (threshold - levelDb) / 6.0f);
+                targetDb = floored < bounds.fullRangeBelow ? -range * 1.0f : -range * std::min (1.0f, (threshold - levelDb()) / 6.0f);
             }
         }
 
         const float e2 = targetDb > gainDb ? attack : release;
         gainDb = gainDb * e2 + targetDb * (1.0f - e2);
 
-        const float gain = gainDb == 0.0f ? 1.0f : decibelsToGain (gainDb);
-        const float k = 1.0f + (gain - 1.0f) * p.ramp (param::gateEnabled, t);
+        // Switched off for the whole chunk, the gate's gain multiplies by exactly 1.
+        float k = 1.0f;
+        if (gateHeard)
+            k = 1.0f + (gainFor (gainDb) - 1.0f) * p.ramp (param::gateEnabled, (float) (i + 1) / (float) n);
         gated[0][i] = yl * k;
         gated[1][i] = yr * k;
     }
