@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fenwa
 {
@@ -19,6 +20,9 @@ constexpr float roomSizeScale[3] = { 0.6f, 1.0f, 1.7f };  // "Small", "Medium", 
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
+
+FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
+FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
 // Two StereoBiquads side by side (lanes: first left, first right, second left, second right),
 // each lane computing exactly what StereoBiquad::process computes; wide units take both at once.
@@ -43,13 +47,15 @@ struct BiquadPair
         second.z2 = Double2 { z2[2], z2[3] };
     }
 
-    FENWA_KERNEL_BODY Double4 process (Double4 x) noexcept
+    FENWA_KERNEL_BODY Float4 processToFloat (Double4 x) noexcept
     {
         const Double4 y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
         z2 = b2 * x - a2 * y;
-        return __builtin_convertvector (__builtin_convertvector (y, Float4), Double4);
+        return __builtin_convertvector (y, Float4);
     }
+
+    FENWA_KERNEL_BODY Double4 process (Double4 x) noexcept { return __builtin_convertvector (processToFloat (x), Double4); }
 };
 #pragma GCC diagnostic pop
 } // namespace
@@ -205,23 +211,28 @@ void Cabinet::runChunkBaseline (float* left, float* right, const ChunkParameters
 FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const ChunkParameters& p)
 {
     const int n = p.numSamples;
-    for (int i = 0; i < n; ++i)
-        speakerPairs[i] = pairOf (left[i], right[i]);
-    processRun ({ &cabFilters[modelHighPass], &cabFilters[modelLowPass], &cabFilters[modelPeak] }, speakerPairs, n);
 
-    // Both microphones hear the speaker at once.
+    // Speaker and microphones one sample at a time through the whole cascade, every state in
+    // registers; both microphones hear the speaker at once.
     {
-        BiquadPair lowPasses (micFilters[mic1LowPass], micFilters[mic2LowPass]);
-        BiquadPair peaks (micFilters[mic1Peak], micFilters[mic2Peak]);
+        StereoBiquad highPass = cabFilters[modelHighPass], lowPass = cabFilters[modelLowPass], peak = cabFilters[modelPeak];
+        BiquadPair micLowPasses (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        BiquadPair micPeaks (micFilters[mic1Peak], micFilters[mic2Peak]);
         for (int i = 0; i < n; ++i)
         {
-            const Double2 s = speakerPairs[i];
-            const Float4 m = __builtin_convertvector (peaks.process (lowPasses.process (Double4 { s[0], s[1], s[0], s[1] })), Float4);
-            micSignal[0][i] = m[0] + (m[2] - m[0]) * balance;
-            micSignal[1][i] = m[1] + (m[3] - m[1]) * balance;
+            using detail::processRounded;
+            const Double2 s = processRounded (peak, processRounded (lowPass, processRounded (highPass, pairOf (left[i], right[i]))));
+            const Float4 m = micPeaks.processToFloat (micLowPasses.process (Double4 { s[0], s[1], s[0], s[1] }));
+            const Float4 second = __builtin_shufflevector (m, m, 2, 3, 2, 3);
+            const Float4 mixed = m + (second - m) * balance;
+            micSignal[0][i] = mixed[0];
+            micSignal[1][i] = mixed[1];
         }
-        lowPasses.storeStates (micFilters[mic1LowPass], micFilters[mic2LowPass]);
-        peaks.storeStates (micFilters[mic1Peak], micFilters[mic2Peak]);
+        cabFilters[modelHighPass] = highPass;
+        cabFilters[modelLowPass] = lowPass;
+        cabFilters[modelPeak] = peak;
+        micLowPasses.storeStates (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        micPeaks.storeStates (micFilters[mic1Peak], micFilters[mic2Peak]);
     }
 
     // The run of samples at the chunk's end in which nothing but zeros went into the room.
@@ -230,6 +241,8 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
         --lastWritten;
     rest.zeroRun = lastWritten >= 0 ? n - 1 - lastWritten : std::min (rest.zeroRun + n, 1 << 30);
 
+    // Four samples at a time: the buffers hold whole fours, the samples past n are not used.
+    const int fours = (n + 3) / 4;
     for (int ch = 0; ch < 2; ++ch)
     {
         auto& line = roomLine[ch];
@@ -245,34 +258,41 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
                 roomTaps[ch][k].readBlock (line, tapReads[k] + start, m);
             line.writeBlock (micSignal[ch] + start + 1, m - 1);
         }
-        float* const sum = reflectionSums[ch];
-        for (int i = 0; i < n; ++i)
-            sum[i] = 0.0f + tapGain[0] * tapReads[0][i] + tapGain[1] * tapReads[1][i] + tapGain[2] * tapReads[2][i]
-                   + tapGain[3] * tapReads[3][i];
+        for (int j = 0; j < fours; ++j)
+        {
+            Float4 r[numTaps];
+            for (int k = 0; k < numTaps; ++k)
+                std::memcpy (&r[k], tapReads[k] + 4 * j, sizeof (Float4));
+            const Float4 sum = 0.0f + tapGain[0] * r[0] + tapGain[1] * r[1] + tapGain[2] * r[2] + tapGain[3] * r[3];
+            std::memcpy (reflectionSums[ch] + 4 * j, &sum, sizeof sum);
+        }
     }
 
-    for (int i = 0; i < n; ++i)
-        workPairs[i] = pairOf (reflectionSums[0][i], reflectionSums[1][i]);
-    processRun ({ &roomFilter }, workPairs, n);
-    for (int i = 0; i < n; ++i)
-        workPairs[i] = pairOf (micSignal[0][i] + (float) workPairs[i][0] * roomWet, micSignal[1][i] + (float) workPairs[i][1] * roomWet);
-    processRun ({ &cabFilters[lowCut], &cabFilters[highCut] }, workPairs, n);
-
-    const float mixLast = p.last[param::cabMix], mixNew = p.current[param::cabMix];
-    const float enabledLast = p.last[param::cabEnabled], enabledNew = p.current[param::cabEnabled];
-    for (int i = 0; i < n; ++i)
+    // The room, the cuts, the mix, level and switch, one sample at a time.
     {
-        const float t = (float) (i + 1) / (float) n;
-        const float mix = (mixLast + (mixNew - mixLast) * t) * 0.01f;
-        const float level = levelLast + (levelNew - levelLast) * t;
-        const float enabled = enabledLast + (enabledNew - enabledLast) * t;
-        const float x[2] = { left[i], right[i] };
-        float* const out[2] = { left + i, right + i };
-        for (int ch = 0; ch < 2; ++ch)
+        StereoBiquad room = roomFilter, cutLow = cabFilters[lowCut], cutHigh = cabFilters[highCut];
+        const float mixLast = p.last[param::cabMix], mixNew = p.current[param::cabMix];
+        const float enabledLast = p.last[param::cabEnabled], enabledNew = p.current[param::cabEnabled];
+        for (int i = 0; i < n; ++i)
         {
-            const float mixed = (x[ch] + ((float) workPairs[i][ch] - x[ch]) * mix) * level;
-            *out[ch] = x[ch] + (mixed - x[ch]) * enabled;
+            using detail::processRounded;
+            const Float2 reflected = narrow (processRounded (room, pairOf (reflectionSums[0][i], reflectionSums[1][i])));
+            const Float2 mic { micSignal[0][i], micSignal[1][i] };
+            const Float2 wet = narrow (processRounded (cutHigh, processRounded (cutLow, widen (mic + reflected * roomWet))));
+
+            const float t = (float) (i + 1) / (float) n;
+            const float mix = (mixLast + (mixNew - mixLast) * t) * 0.01f;
+            const float level = levelLast + (levelNew - levelLast) * t;
+            const float enabled = enabledLast + (enabledNew - enabledLast) * t;
+            const Float2 x { left[i], right[i] };
+            const Float2 mixed = (x + (wet - x) * mix) * level;
+            const Float2 out = x + (mixed - x) * enabled;
+            left[i] = out[0];
+            right[i] = out[1];
         }
+        roomFilter = room;
+        cabFilters[lowCut] = cutLow;
+        cabFilters[highCut] = cutHigh;
     }
 }
 
