@@ -220,8 +220,7 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
         BiquadPair micPeaks (micFilters[mic1Peak], micFilters[mic2Peak]);
         for (int i = 0; i < n; ++i)
         {
-            using detail::processRounded;
-            const Double2 s = processRounded (peak, processRounded (lowPass, processRounded (highPass, pairOf (left[i], right[i]))));
+            const Double2 s = processInKernel (peak, processInKernel (lowPass, processInKernel (highPass, pairOf (left[i], right[i]))));
             const Float4 m = micPeaks.processToFloat (micLowPasses.process (Double4 { s[0], s[1], s[0], s[1] }));
             const Float4 second = __builtin_shufflevector (m, m, 2, 3, 2, 3);
             const Float4 mixed = m + (second - m) * balance;
@@ -275,10 +274,9 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
         const float enabledLast = p.last[param::cabEnabled], enabledNew = p.current[param::cabEnabled];
         for (int i = 0; i < n; ++i)
         {
-            using detail::processRounded;
-            const Float2 reflected = narrow (processRounded (room, pairOf (reflectionSums[0][i], reflectionSums[1][i])));
+            const Float2 reflected = narrow (processInKernel (room, pairOf (reflectionSums[0][i], reflectionSums[1][i])));
             const Float2 mic { micSignal[0][i], micSignal[1][i] };
-            const Float2 wet = narrow (processRounded (cutHigh, processRounded (cutLow, widen (mic + reflected * roomWet))));
+            const Float2 wet = narrow (processInKernel (cutHigh, processInKernel (cutLow, widen (mic + reflected * roomWet))));
 
             const float t = (float) (i + 1) / (float) n;
             const float mix = (mixLast + (mixNew - mixLast) * t) * 0.01f;

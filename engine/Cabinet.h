@@ -70,9 +70,8 @@ private:
     bool idle = false;
     Resting rest;  // the room lines and filters hold only zeros: silence passes as it is
 
-    // Chunk-long work buffers: the signal between filters as pairs, the microphone signal, the
-    // room taps and the reflections per channel.
-    Double2 speakerPairs[chunkCapacity], workPairs[chunkCapacity];
-    float micSignal[2][chunkCapacity], tapReads[numTaps][chunkCapacity], reflectionSums[2][chunkCapacity];
+    // Chunk-long work buffers per channel: the microphone signal, the room taps and the
+    // reflections.
+    float micSignal[2][chunkCapacity] {}, tapReads[numTaps][chunkCapacity] {}, reflectionSums[2][chunkCapacity] {};
 };
 } // namespace fenwa

@@ -22,39 +22,59 @@ constexpr double boundMarginDb = 0.01;
 
 float envelopeAtDb (double dB) noexcept { return (float) std::pow (10.0, dB / 20.0); }
 
-// The conditioning filters over the chunk, in place. Both impedance filters run in either mode
-// so that switching modes finds current states.
-FENWA_KERNEL_BODY void runFiltersBody (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+// What the conditioning of a chunk reads and writes.
+struct Conditioning
 {
-    auto* const lowPass = &filters[InputStage::impedanceLowPass];
-    auto* const peak = &filters[InputStage::impedancePeak];
-    auto* const lowCut = &filters[InputStage::lowCut];
-    if (instrument)
-        processRun ({ lowPass, peak, lowCut }, conditioned, n);
-    else
+    const float* left;
+    const float* right;
+    float (&rawIn)[2][chunkCapacity];
+    float (&conditioned)[2][chunkCapacity];
+    int n;
+    bool mono, invert, instrument;
+    float trimLast, trimNew;
+};
+
+// Sanitising, mono sum, trim and the filters, one sample at a time through the whole cascade
+// with every state in registers. Both impedance filters run in either mode so that switching
+// modes finds current states. Returns the input peak.
+FENWA_KERNEL_BODY float conditionBody (const Conditioning& c, StereoBiquad* filters) noexcept
+{
+    StereoBiquad lowPass = filters[InputStage::impedanceLowPass], peakFilter = filters[InputStage::impedancePeak],
+                 highPass = filters[InputStage::lowCut];
+    float peak = 0.0f;
+    for (int i = 0; i < c.n; ++i)
     {
-        std::copy (conditioned, conditioned + n, shaped);
-        processRun ({ lowPass, peak }, shaped, n);
-        processRun ({ lowCut }, conditioned, n);
+        const float t = (float) (i + 1) / (float) c.n;
+        float l = sanitise (c.left[i]), r = sanitise (c.right[i]);
+        peak = std::max (peak, std::max (std::fabs (l), std::fabs (r)));
+        c.rawIn[0][i] = l;
+        c.rawIn[1][i] = r;
+
+        if (c.mono)
+            l = r = (l + r) * 0.5f;
+
+        float g = c.trimLast + (c.trimNew - c.trimLast) * t;
+        if (c.invert)
+            g = -g;
+        const Double2 x = pairOf (l * g, r * g);
+        const Double2 shaped = processInKernel (peakFilter, processInKernel (lowPass, x));
+        const Double2 y = processInKernel (highPass, c.instrument ? shaped : x);
+        c.conditioned[0][i] = (float) y[0];
+        c.conditioned[1][i] = (float) y[1];
     }
+    filters[InputStage::impedanceLowPass] = lowPass;
+    filters[InputStage::impedancePeak] = peakFilter;
+    filters[InputStage::lowCut] = highPass;
+    return peak;
 }
 
-FENWA_WIDE void runFiltersWide (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
-{
-    runFiltersBody (filters, conditioned, shaped, n, instrument);
-}
+FENWA_WIDE float conditionWide (const Conditioning& c, StereoBiquad* filters) noexcept { return conditionBody (c, filters); }
 
-void runFiltersBaseline (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
-{
-    runFiltersBody (filters, conditioned, shaped, n, instrument);
-}
+float conditionBaseline (const Conditioning& c, StereoBiquad* filters) noexcept { return conditionBody (c, filters); }
 
-void runFilters (StereoBiquad* filters, Double2* conditioned, Double2* shaped, int n, bool instrument) noexcept
+float condition (const Conditioning& c, StereoBiquad* filters) noexcept
 {
-    if (wide::available())
-        runFiltersWide (filters, conditioned, shaped, n, instrument);
-    else
-        runFiltersBaseline (filters, conditioned, shaped, n, instrument);
+    return wide::available() ? conditionWide (c, filters) : conditionBaseline (c, filters);
 }
 } // namespace
 
@@ -149,32 +169,14 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
         }
     }
 
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = (float) (i + 1) / (float) n;
-        float l = sanitise (left[i]), r = sanitise (right[i]);
-        peak = std::max (peak, std::max (std::fabs (l), std::fabs (r)));
-        rawIn[0][i] = l;
-        rawIn[1][i] = r;
-
-        if (mono)
-            l = r = (l + r) * 0.5f;
-
-        float g = trimLast + (trimNew - trimLast) * t;
-        if (invert)
-            g = -g;
-        conditioned[i] = pairOf (l * g, r * g);
-    }
-
-    runFilters (filters, conditioned, shaped, n, instrument);
-    const Double2* const y = conditioned;
+    const float peak = condition ({ left, right, rawIn, gated, n, mono, invert, instrument, trimLast, trimNew }, filters);
 
     boundGate (threshold, openLevel);
     const bool gateHeard = ! p.zeroThroughout (param::gateEnabled);
+    float gains[chunkCapacity];
     for (int i = 0; i < n; ++i)
     {
-        const float yl = (float) y[i][0], yr = (float) y[i][1];
+        const float yl = gated[0][i], yr = gated[1][i];
 
         const float level = std::max (std::fabs (yl), std::fabs (yr));
         const float e = level > envelope ? detectUp : detectDown;
@@ -214,12 +216,20 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
         const float e2 = targetDb > gainDb ? attack : release;
         gainDb = gainDb * e2 + targetDb * (1.0f - e2);
 
-        // Switched off for the whole chunk, the gate's gain multiplies by exactly 1.
-        float k = 1.0f;
         if (gateHeard)
-            k = 1.0f + (gainFor (gainDb) - 1.0f) * p.ramp (param::gateEnabled, (float) (i + 1) / (float) n);
-        gated[0][i] = yl * k;
-        gated[1][i] = yr * k;
+            gains[i] = gainFor (gainDb);
+    }
+
+    // Switched off for the whole chunk, the gate's gain would multiply by exactly 1.
+    if (gateHeard)
+    {
+        const float enabledLast = p.last[param::gateEnabled], enabledNew = p.current[param::gateEnabled];
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = 1.0f + (gains[i] - 1.0f) * (enabledLast + (enabledNew - enabledLast) * ((float) (i + 1) / (float) n));
+            gated[0][i] *= k;
+            gated[1][i] *= k;
+        }
     }
     return peak;
 }

@@ -47,7 +47,6 @@ private:
 
     GateBounds bounds;
     float cachedGainDb = 0.0f, cachedGain = 1.0f;
-    Double2 conditioned[chunkCapacity], shaped[chunkCapacity];
 
     double sampleRate = 48000.0;
     StereoBiquad filters[numFilters];

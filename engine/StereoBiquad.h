@@ -3,8 +3,6 @@
 #include "engine/Biquad.h"
 #include "engine/WideVectors.h"
 
-#include <utility>
-
 namespace fenwa
 {
 // A left/right pair of samples in double precision, one lane per channel, so that a filter with
@@ -84,36 +82,14 @@ struct StereoBiquad
     bool settledAtZero() const noexcept { return z1[0] == 0.0 && z1[1] == 0.0 && z2[0] == 0.0 && z2[1] == 0.0; }
 };
 
-namespace detail
-{
-// StereoBiquad::process, its rounding in the two instructions it takes.
-FENWA_KERNEL_BODY Double2 processRounded (StereoBiquad& f, Double2 x) noexcept
+// StereoBiquad::process for kernels: always inlined, so that a wide kernel compiles it for its
+// units, and its rounding in the two instructions it takes. The state is the caller's copy, held
+// in registers over a run of samples.
+FENWA_KERNEL_BODY Double2 processInKernel (StereoBiquad& f, Double2 x) noexcept
 {
     const Double2 y = f.b0 * x + f.z1;
     f.z1 = f.b1 * x - f.a1 * y + f.z2;
     f.z2 = f.b2 * x - f.a2 * y;
     return __builtin_ia32_cvtps2pd (__builtin_ia32_cvtpd2ps (y));
-}
-
-template <std::size_t... k>
-FENWA_KERNEL_BODY void processRunOf (StereoBiquad* const* chain, Double2* pairs, int n, std::index_sequence<k...>) noexcept
-{
-    StereoBiquad f[] = { *chain[k]... };
-    for (int i = 0; i < n; ++i)
-    {
-        Double2 x = pairs[i];
-        ((x = processRounded (f[k], x)), ...);
-        pairs[i] = x;
-    }
-    ((chain[k]->z1 = f[k].z1, chain[k]->z2 = f[k].z2), ...);
-}
-} // namespace detail
-
-// process() of each filter of a chain in turn, over a run of pairs in place, with every state
-// held in registers for the run. (Inlined into every kernel that calls it, wide or baseline.)
-template <std::size_t count>
-FENWA_KERNEL_BODY void processRun (StereoBiquad* const (&chain)[count], Double2* pairs, int n) noexcept
-{
-    detail::processRunOf (chain, pairs, n, std::make_index_sequence<count> {});
 }
 } // namespace fenwa
