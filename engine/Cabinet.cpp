@@ -116,23 +116,30 @@ void Cabinet::reset()
 
 void Cabinet::setup (const ChunkParameters& p)
 {
-    const auto model = modelAt (p.value (param::cabModel));
-    cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
-    cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
-    cabFilters[modelPeak].set (Biquad::Peak, sampleRate, model.peakHz, 0.8, model.peakDb);
-
-    const int micType[2] = { param::cabMic1, param::cabMic2 };
-    const int micPosition[2] = { param::cabPosition1, param::cabPosition2 };
-    for (int m = 0; m < 2; ++m)
+    // The designs follow only these values (and the rate): while they hold still, the filters
+    // keep the coefficients they have.
+    const float designValues[numDesignValues] = { p.value (param::cabModel), p.value (param::cabMic1), p.value (param::cabPosition1),
+                                                  p.value (param::cabMic2), p.value (param::cabPosition2), p.value (param::cabLowcut),
+                                                  p.value (param::cabHighcut) };
+    if (designedRate != sampleRate || std::memcmp (designValues, designedFor, sizeof designValues) != 0)
     {
-        const auto mic = micAt (p.value (micType[m]), p.value (micPosition[m]));
-        micFilters[2 * m].set (Biquad::LowPass, sampleRate, mic.lowPassHz, butterworthQ, 0.0);
-        micFilters[2 * m + 1].set (Biquad::Peak, sampleRate, mic.peakHz, peakQ, mic.peakDb);
-    }
+        designedRate = sampleRate;
+        std::memcpy (designedFor, designValues, sizeof designValues);
 
-    cabFilters[lowCut].set (Biquad::HighPass, sampleRate, p.value (param::cabLowcut), butterworthQ, 0.0);
-    cabFilters[highCut].set (Biquad::LowPass, sampleRate, p.value (param::cabHighcut), butterworthQ, 0.0);
-    roomFilter.set (Biquad::LowPass, sampleRate, 6000.0, butterworthQ, 0.0);
+        const auto model = modelAt (designValues[0]);
+        cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
+        cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
+        cabFilters[modelPeak].set (Biquad::Peak, sampleRate, model.peakHz, 0.8, model.peakDb);
+        for (int m = 0; m < 2; ++m)
+        {
+            const auto mic = micAt (designValues[1 + 2 * m], designValues[2 + 2 * m]);
+            micFilters[2 * m].set (Biquad::LowPass, sampleRate, mic.lowPassHz, butterworthQ, 0.0);
+            micFilters[2 * m + 1].set (Biquad::Peak, sampleRate, mic.peakHz, peakQ, mic.peakDb);
+        }
+        cabFilters[lowCut].set (Biquad::HighPass, sampleRate, designValues[5], butterworthQ, 0.0);
+        cabFilters[highCut].set (Biquad::LowPass, sampleRate, designValues[6], butterworthQ, 0.0);
+        roomFilter.set (Biquad::LowPass, sampleRate, 6000.0, butterworthQ, 0.0);
+    }
 
     balance = p.value (param::cabMicBalance) * 0.01f;
     roomWet = p.value (param::cabRoom) * 0.005f;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fenwa
 {
@@ -123,12 +124,20 @@ float InputStage::gainFor (float dB) noexcept
 
 void InputStage::design (const ChunkParameters& p)
 {
+    // The designs follow only these values and the rate: while they hold still, the filters keep
+    // the coefficients they have.
+    const float impedance = p.value (param::inputImpedance), lowCutHz = p.value (param::inputLowcut);
+    const float designValues[2] = { impedance, lowCutHz };
+    if (designedRate == sampleRate && std::memcmp (designValues, designedFor, sizeof designValues) == 0)
+        return;
+    designedRate = sampleRate;
+    std::memcpy (designedFor, designValues, sizeof designValues);
+
     // A passive pickup into a lower load impedance loses treble and its resonance flattens.
-    const float impedance = p.value (param::inputImpedance);
     filters[impedanceLowPass].set (Biquad::LowPass, sampleRate, 18000.0f * std::sqrt (impedance), butterworthQ, 0.0);
     const float peakDb = std::clamp (2.0f * std::log2 (impedance), -6.0f, 2.0f);
     filters[impedancePeak].set (Biquad::Peak, sampleRate, 2800.0, peakQ, peakDb);
-    filters[lowCut].set (Biquad::HighPass, sampleRate, p.value (param::inputLowcut), butterworthQ, 0.0);
+    filters[lowCut].set (Biquad::HighPass, sampleRate, lowCutHz, butterworthQ, 0.0);
 }
 
 float InputStage::process (const float* left, const float* right, const ChunkParameters& p,
@@ -153,8 +162,8 @@ float InputStage::process (const float* left, const float* right, const ChunkPar
 
     // Silence into settled filters and a gate closed at its resting gain leaves everything as it
     // is: the chunk is silence out, and nothing need be computed.
-    if (p.mayRest && allZero (left, right, n) && envelope == 0.0f && hold == 0 && ! open && filters[impedanceLowPass].settledAtZero()
-        && filters[impedancePeak].settledAtZero() && filters[lowCut].settledAtZero())
+    if (p.mayRest && envelope == 0.0f && hold == 0 && ! open && filters[impedanceLowPass].settledAtZero()
+        && filters[impedancePeak].settledAtZero() && filters[lowCut].settledAtZero() && allZero (left, right, n))
     {
         const float levelDb = 20.0f * std::log10 (1.0e-9f);
         const float targetDb = -range * std::min (1.0f, (threshold - levelDb) / 6.0f);

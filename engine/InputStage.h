@@ -47,6 +47,8 @@ private:
 
     GateBounds bounds;
     float cachedGainDb = 0.0f, cachedGain = 1.0f;
+    float designedFor[2] {};  // impedance and low cut the filters are designed for
+    double designedRate = 0.0;  // 0 before the first design
 
     double sampleRate = 48000.0;
     StereoBiquad filters[numFilters];
