@@ -1,7 +1,9 @@
 #include "engine/Cabinet.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fenwa
 {
@@ -11,6 +13,51 @@ namespace
 constexpr double tapMs[2][Cabinet::numTaps] = { { 11, 23, 37, 53 }, { 13, 29, 41, 59 } };
 constexpr float tapGain[Cabinet::numTaps] = { 0.22f, 0.16f, 0.10f, 0.06f };
 constexpr float roomSizeScale[3] = { 0.6f, 1.0f, 1.7f };  // "Small", "Medium", "Large"
+
+// Four lanes: two filters of a pair (wide units take them as one vector). Never passed to a
+// function that is not inlined, so the baseline ABI of such vectors never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
+FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
+
+// Two StereoBiquads side by side (lanes: first left, first right, second left, second right),
+// each lane computing exactly what StereoBiquad::process computes; wide units take both at once.
+struct BiquadPair
+{
+    Double4 b0, b1, b2, a1, a2, z1, z2;
+
+    FENWA_KERNEL_BODY static Double4 join (Double2 first, Double2 second) noexcept { return Double4 { first[0], first[1], second[0], second[1] }; }
+
+    FENWA_KERNEL_BODY BiquadPair (const StereoBiquad& first, const StereoBiquad& second) noexcept
+        : b0 (join (first.b0, second.b0)), b1 (join (first.b1, second.b1)), b2 (join (first.b2, second.b2)),
+          a1 (join (first.a1, second.a1)), a2 (join (first.a2, second.a2)), z1 (join (first.z1, second.z1)),
+          z2 (join (first.z2, second.z2))
+    {
+    }
+
+    FENWA_KERNEL_BODY void storeStates (StereoBiquad& first, StereoBiquad& second) const noexcept
+    {
+        first.z1 = Double2 { z1[0], z1[1] };
+        first.z2 = Double2 { z2[0], z2[1] };
+        second.z1 = Double2 { z1[2], z1[3] };
+        second.z2 = Double2 { z2[2], z2[3] };
+    }
+
+    FENWA_KERNEL_BODY Float4 processToFloat (Double4 x) noexcept
+    {
+        const Double4 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return __builtin_convertvector (y, Float4);
+    }
+
+    FENWA_KERNEL_BODY Double4 process (Double4 x) noexcept { return __builtin_convertvector (processToFloat (x), Double4); }
+};
+#pragma GCC diagnostic pop
 } // namespace
 
 Cabinet::ModelSettings Cabinet::modelAt (float model)
@@ -69,23 +116,30 @@ void Cabinet::reset()
 
 void Cabinet::setup (const ChunkParameters& p)
 {
-    const auto model = modelAt (p.value (param::cabModel));
-    cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
-    cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
-    cabFilters[modelPeak].set (Biquad::Peak, sampleRate, model.peakHz, 0.8, model.peakDb);
-
-    const int micType[2] = { param::cabMic1, param::cabMic2 };
-    const int micPosition[2] = { param::cabPosition1, param::cabPosition2 };
-    for (int m = 0; m < 2; ++m)
+    // The designs follow only these values (and the rate): while they hold still, the filters
+    // keep the coefficients they have.
+    const float designValues[numDesignValues] = { p.value (param::cabModel), p.value (param::cabMic1), p.value (param::cabPosition1),
+                                                  p.value (param::cabMic2), p.value (param::cabPosition2), p.value (param::cabLowcut),
+                                                  p.value (param::cabHighcut) };
+    if (designedRate != sampleRate || std::memcmp (designValues, designedFor, sizeof designValues) != 0)
     {
-        const auto mic = micAt (p.value (micType[m]), p.value (micPosition[m]));
-        micFilters[2 * m].set (Biquad::LowPass, sampleRate, mic.lowPassHz, butterworthQ, 0.0);
-        micFilters[2 * m + 1].set (Biquad::Peak, sampleRate, mic.peakHz, peakQ, mic.peakDb);
-    }
+        designedRate = sampleRate;
+        std::memcpy (designedFor, designValues, sizeof designValues);
 
-    cabFilters[lowCut].set (Biquad::HighPass, sampleRate, p.value (param::cabLowcut), butterworthQ, 0.0);
-    cabFilters[highCut].set (Biquad::LowPass, sampleRate, p.value (param::cabHighcut), butterworthQ, 0.0);
-    roomFilter.set (Biquad::LowPass, sampleRate, 6000.0, butterworthQ, 0.0);
+        const auto model = modelAt (designValues[0]);
+        cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
+        cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
+        cabFilters[modelPeak].set (Biquad::Peak, sampleRate, model.peakHz, 0.8, model.peakDb);
+        for (int m = 0; m < 2; ++m)
+        {
+            const auto mic = micAt (designValues[1 + 2 * m], designValues[2 + 2 * m]);
+            micFilters[2 * m].set (Biquad::LowPass, sampleRate, mic.lowPassHz, butterworthQ, 0.0);
+            micFilters[2 * m + 1].set (Biquad::Peak, sampleRate, mic.peakHz, peakQ, mic.peakDb);
+        }
+        cabFilters[lowCut].set (Biquad::HighPass, sampleRate, designValues[5], butterworthQ, 0.0);
+        cabFilters[highCut].set (Biquad::LowPass, sampleRate, designValues[6], butterworthQ, 0.0);
+        roomFilter.set (Biquad::LowPass, sampleRate, 6000.0, butterworthQ, 0.0);
+    }
 
     balance = p.value (param::cabMicBalance) * 0.01f;
     roomWet = p.value (param::cabRoom) * 0.005f;
@@ -127,8 +181,7 @@ void Cabinet::process (float* left, float* right, const ChunkParameters& p)
             rest.catchUp (line);
         rest.clear();
     }
-    for (int i = 0; i < n; ++i)
-        process (left[i], right[i], (float) (i + 1) / (float) n, p);
+    runChunk (left, right, p);
 
     bool settled = p.mayRest && rest.zeroRun > 0 && rest.covers (roomLine[0]) && rest.covers (roomLine[1]) && roomFilter.settledAtZero();
     for (const auto& f : cabFilters)
@@ -139,6 +192,112 @@ void Cabinet::process (float* left, float* right, const ChunkParameters& p)
     {
         rest.active = true;
         rest.pendingSamples = 0;
+    }
+}
+
+void Cabinet::runChunk (float* left, float* right, const ChunkParameters& p)
+{
+    if (wide::available())
+        runChunkWide (left, right, p);
+    else
+        runChunkBaseline (left, right, p);
+}
+
+FENWA_WIDE void Cabinet::runChunkWide (float* left, float* right, const ChunkParameters& p)
+{
+    runChunkBody (left, right, p);
+}
+
+void Cabinet::runChunkBaseline (float* left, float* right, const ChunkParameters& p)
+{
+    runChunkBody (left, right, p);
+}
+
+// Computes what process() of each sample in turn computes. The room taps lie at least `reach`
+// samples back, so a run of that many samples reads only what was written before the run.
+FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const ChunkParameters& p)
+{
+    const int n = p.numSamples;
+
+    // Speaker and microphones one sample at a time through the whole cascade, every state in
+    // registers; both microphones hear the speaker at once.
+    {
+        StereoBiquad highPass = cabFilters[modelHighPass], lowPass = cabFilters[modelLowPass], peak = cabFilters[modelPeak];
+        BiquadPair micLowPasses (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        BiquadPair micPeaks (micFilters[mic1Peak], micFilters[mic2Peak]);
+        for (int i = 0; i < n; ++i)
+        {
+            const Double2 s = processInKernel (peak, processInKernel (lowPass, processInKernel (highPass, pairOf (left[i], right[i]))));
+            const Float4 m = micPeaks.processToFloat (micLowPasses.process (Double4 { s[0], s[1], s[0], s[1] }));
+            const Float4 second = __builtin_shufflevector (m, m, 2, 3, 2, 3);
+            const Float4 mixed = m + (second - m) * balance;
+            micSignal[0][i] = mixed[0];
+            micSignal[1][i] = mixed[1];
+        }
+        cabFilters[modelHighPass] = highPass;
+        cabFilters[modelLowPass] = lowPass;
+        cabFilters[modelPeak] = peak;
+        micLowPasses.storeStates (micFilters[mic1LowPass], micFilters[mic2LowPass]);
+        micPeaks.storeStates (micFilters[mic1Peak], micFilters[mic2Peak]);
+    }
+
+    // The run of samples at the chunk's end in which nothing but zeros went into the room.
+    int lastWritten = n - 1;
+    while (lastWritten >= 0 && (magnitudeBits (micSignal[0][lastWritten]) | magnitudeBits (micSignal[1][lastWritten])) == 0)
+        --lastWritten;
+    rest.zeroRun = lastWritten >= 0 ? n - 1 - lastWritten : std::min (rest.zeroRun + n, 1 << 30);
+
+    // Four samples at a time: the buffers hold whole fours, the samples past n are not used.
+    const int fours = (n + 3) / 4;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& line = roomLine[ch];
+        int reach = n;
+        for (const auto& tap : roomTaps[ch])
+            reach = std::min (reach, std::max (1, tap.exact ? tap.age + 1 : tap.age));
+        for (int start = 0; start < n; start += reach)
+        {
+            // Each sample is written before its taps are read.
+            const int m = std::min (reach, n - start);
+            line.write (micSignal[ch][start]);
+            for (int k = 0; k < numTaps; ++k)
+                roomTaps[ch][k].readBlock (line, tapReads[k] + start, m);
+            line.writeBlock (micSignal[ch] + start + 1, m - 1);
+        }
+        for (int j = 0; j < fours; ++j)
+        {
+            Float4 r[numTaps];
+            for (int k = 0; k < numTaps; ++k)
+                std::memcpy (&r[k], tapReads[k] + 4 * j, sizeof (Float4));
+            const Float4 sum = 0.0f + tapGain[0] * r[0] + tapGain[1] * r[1] + tapGain[2] * r[2] + tapGain[3] * r[3];
+            std::memcpy (reflectionSums[ch] + 4 * j, &sum, sizeof sum);
+        }
+    }
+
+    // The room, the cuts, the mix, level and switch, one sample at a time.
+    {
+        StereoBiquad room = roomFilter, cutLow = cabFilters[lowCut], cutHigh = cabFilters[highCut];
+        const float mixLast = p.last[param::cabMix], mixNew = p.current[param::cabMix];
+        const float enabledLast = p.last[param::cabEnabled], enabledNew = p.current[param::cabEnabled];
+        for (int i = 0; i < n; ++i)
+        {
+            const Float2 reflected = narrow (processInKernel (room, pairOf (reflectionSums[0][i], reflectionSums[1][i])));
+            const Float2 mic { micSignal[0][i], micSignal[1][i] };
+            const Float2 wet = narrow (processInKernel (cutHigh, processInKernel (cutLow, widen (mic + reflected * roomWet))));
+
+            const float t = (float) (i + 1) / (float) n;
+            const float mix = (mixLast + (mixNew - mixLast) * t) * 0.01f;
+            const float level = levelLast + (levelNew - levelLast) * t;
+            const float enabled = enabledLast + (enabledNew - enabledLast) * t;
+            const Float2 x { left[i], right[i] };
+            const Float2 mixed = (x + (wet - x) * mix) * level;
+            const Float2 out = x + (mixed - x) * enabled;
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+        roomFilter = room;
+        cabFilters[lowCut] = cutLow;
+        cabFilters[highCut] = cutHigh;
     }
 }
 

@@ -49,6 +49,13 @@ public:
     const StereoBiquad& micFilter (int index) const noexcept { return micFilters[index]; }
 
 private:
+    // The chunk through every step, each step over the whole chunk before the next; the same
+    // body compiled twice (wide units and baseline).
+    void runChunk (float* left, float* right, const ChunkParameters& p);
+    void runChunkWide (float* left, float* right, const ChunkParameters& p);
+    void runChunkBaseline (float* left, float* right, const ChunkParameters& p);
+    void runChunkBody (float* left, float* right, const ChunkParameters& p);
+
     double sampleRate = 48000.0;
     StereoBiquad cabFilters[numCabinetFilters];
     StereoBiquad micFilters[numMicFilters];
@@ -61,6 +68,13 @@ private:
     float roomWet = 0.0f;
     float levelLast = 1.0f, levelNew = 1.0f;
     bool idle = false;
+    static constexpr int numDesignValues = 7;
+    float designedFor[numDesignValues] {};  // the parameter values the filters are designed for
+    double designedRate = 0.0;  // 0 before the first design
     Resting rest;  // the room lines and filters hold only zeros: silence passes as it is
+
+    // Chunk-long work buffers per channel: the microphone signal, the room taps and the
+    // reflections.
+    float micSignal[2][chunkCapacity] {}, tapReads[numTaps][chunkCapacity] {}, reflectionSums[2][chunkCapacity] {};
 };
 } // namespace fenwa

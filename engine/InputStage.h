@@ -31,6 +31,25 @@ public:
 private:
     void design (const ChunkParameters& p);
 
+    // Where the envelope's level in dB, 20 log10 (max (envelope, 1e-9)), certainly lies against
+    // the gate's thresholds, as envelope bounds: between the bounds of a pair the decision needs
+    // the logarithm itself.
+    struct GateBounds
+    {
+        float threshold = 0.0f;
+        float thresholdLow = 0.0f, thresholdHigh = -1.0f, openLow = 0.0f, openHigh = -1.0f, fullRangeBelow = 0.0f;
+        bool valid = false;
+    };
+    void boundGate (float threshold, float openLevel);
+
+    // Last gate gain in dB and its linear gain, which stays for long stretches (open or closed).
+    float gainFor (float dB) noexcept;
+
+    GateBounds bounds;
+    float cachedGainDb = 0.0f, cachedGain = 1.0f;
+    float designedFor[2] {};  // impedance and low cut the filters are designed for
+    double designedRate = 0.0;  // 0 before the first design
+
     double sampleRate = 48000.0;
     StereoBiquad filters[numFilters];
 

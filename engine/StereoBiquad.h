@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/WideVectors.h"
 
 namespace fenwa
 {
@@ -90,4 +91,15 @@ struct StereoBiquad
     // No memory of past input on either channel: zeros in give exactly zeros out.
     bool settledAtZero() const noexcept { return z1[0] == 0.0 && z1[1] == 0.0 && z2[0] == 0.0 && z2[1] == 0.0; }
 };
+
+// StereoBiquad::process for kernels: always inlined, so that a wide kernel compiles it for its
+// units, and its rounding in the two instructions it takes. The state is the caller's copy, held
+// in registers over a run of samples.
+FENWA_KERNEL_BODY Double2 processInKernel (StereoBiquad& f, Double2 x) noexcept
+{
+    const Double2 y = f.b0 * x + f.z1;
+    f.z1 = f.b1 * x - f.a1 * y + f.z2;
+    f.z2 = f.b2 * x - f.a2 * y;
+    return __builtin_ia32_cvtps2pd (__builtin_ia32_cvtpd2ps (y));
+}
 } // namespace fenwa

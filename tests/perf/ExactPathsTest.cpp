@@ -1,5 +1,7 @@
 // The engine's shortcuts must give exactly what the general computation gives.
+#include "engine/Cabinet.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/InputStage.h"
 #include "engine/OutputStage.h"
 #include "engine/Reverb.h"
 #include "engine/RingTap.h"
@@ -19,6 +21,84 @@ namespace
 {
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
+// Chunk parameters that ramp from one snapshot to the next within the chunk.
+struct RampRig
+{
+    ParameterSnapshot from = defaults(), to = defaults();
+    float last[parameterCount] {}, current[parameterCount] {}, lastGains[parameterCount] {}, currentGains[parameterCount] {};
+
+    ChunkParameters chunk (int n, double sampleRate)
+    {
+        for (int i = 0; i < parameterCount; ++i)
+        {
+            last[i] = from[(size_t) i];
+            current[i] = to[(size_t) i];
+            lastGains[i] = decibelsToGain (last[i]);
+            currentGains[i] = decibelsToGain (current[i]);
+        }
+        auto p = ChunkParameters::steady (last, lastGains, to, n, sampleRate);
+        p.current = current;
+        p.currentGain = currentGains;
+        return p;
+    }
+};
+
+// The input stage's gate as it ran sample by sample, with the level in dB and the gain worked
+// out for every sample; the filters as the stage designs them.
+struct SampleBySampleGate
+{
+    StereoBiquad filters[InputStage::numFilters];
+    float envelope = 0.0f, gainDb = 0.0f;
+    int hold = 0;
+    bool open = false;
+
+    void process (const float* left, const float* right, const ChunkParameters& p, const InputStage& designs, float (&gated)[2][512])
+    {
+        for (int k = 0; k < InputStage::numFilters; ++k)
+            filters[k].copyCoefficients (designs.filter (k));
+        const int n = p.numSamples;
+        const double rate = p.sampleRate;
+        const float threshold = p.value (param::gateThreshold), openLevel = threshold + 3.0f;
+        const float detectUp = onePoleCoefficient (0.0001, rate), detectDown = onePoleCoefficient (0.01, rate);
+        const float attack = onePoleCoefficient (p.value (param::gateAttack) * 0.001, rate);
+        const float release = onePoleCoefficient (p.value (param::gateRelease) * 0.001, rate);
+        const int holdSamples = (int) (rate * 0.001 * p.value (param::gateHold));
+        const float range = p.value (param::gateRange);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) (i + 1) / (float) n;
+            const float g = p.rampGain (param::inputTrim, t);
+            const Double2 y = filters[2].process (filters[1].process (filters[0].process (pairOf (left[i] * g, right[i] * g))));
+            const float yl = (float) y[0], yr = (float) y[1];
+            const float level = std::max (std::fabs (yl), std::fabs (yr));
+            const float e = level > envelope ? detectUp : detectDown;
+            envelope = envelope * e + level * (1.0f - e);
+            const float levelDb = 20.0f * std::log10 (std::max (envelope, 1.0e-9f));
+            float targetDb = 0.0f;
+            if (levelDb > openLevel)
+            {
+                open = true;
+                hold = holdSamples;
+            }
+            else if (levelDb < threshold)
+            {
+                if (hold > 0)
+                    --hold;
+                else
+                {
+                    open = false;
+                    targetDb = -range * std::min (1.0f, (threshold - levelDb) / 6.0f);
+                }
+            }
+            const float e2 = targetDb > gainDb ? attack : release;
+            gainDb = gainDb * e2 + targetDb * (1.0f - e2);
+            const float gain = gainDb == 0.0f ? 1.0f : decibelsToGain (gainDb);
+            const float k = 1.0f + (gain - 1.0f) * p.ramp (param::gateEnabled, t);
+            gated[0][i] = yl * k;
+            gated[1][i] = yr * k;
+        }
+    }
+};
 // Runs the kernels of one form for the scope of a test, the wide ones again after it.
 struct KernelForm
 {
@@ -277,6 +357,113 @@ TEST (ExactPaths, DitherRoundingIsRoundfForEveryKindOfFloat)
                 ASSERT_TRUE (std::isnan (grid[i]));
             else
                 ASSERT_TRUE (sameBits (grid[i], expected == 0.0f ? 0.0f : expected)) << values[i] << ", lsb " << lsb;
+        }
+    }
+}
+
+TEST (ExactPaths, CabinetByChunkGivesTheSampleBySampleOutput)
+{
+    // Whole-sample room taps (48 kHz, medium) and fractional ones (44.1 kHz, small and large; a
+    // low rate whose nearest tap lies closer than a chunk), chunks of uneven sizes, the mix, level
+    // and switch ramping, the room and the models gliding, silence long enough to rest.
+    const juce::ScopedNoDenormals noDenormals;
+    // Bit for bit in the baseline form: fused multiply-adds change the last bits of the wide one.
+    const KernelForm baseline (true);
+    struct Case { double rate; float roomSize; };
+    for (const auto c : { Case { 48000.0, 1.0f }, Case { 44100.0, 0.0f }, Case { 44100.0, 2.0f }, Case { 8000.0, 0.0f } })
+    {
+        Cabinet byChunk, bySample;
+        byChunk.prepare (c.rate);
+        bySample.prepare (c.rate);
+        RampRig rig;
+        const auto left = test::noise (200000, 21, 0.5f), right = test::noise (200000, 22, 0.5f);
+        size_t offset = 0;
+        bool rested = false;
+        for (int chunk = 0; offset < left.size(); ++chunk)
+        {
+            const int n = (int) std::min<size_t> ((size_t) (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511), left.size() - offset);
+            rig.from = rig.to;
+            rig.to[param::cabRoomSize] = c.roomSize;
+            rig.to[param::cabRoom] = (float) ((chunk * 7) % 101);
+            rig.to[param::cabMix] = chunk % 5 == 1 ? 30.0f : 100.0f;
+            rig.to[param::cabLevel] = chunk % 3 == 2 ? -6.0f : 2.0f;
+            rig.to[param::cabEnabled] = chunk % 7 == 3 ? 0.4f : 1.0f;
+            rig.to[param::cabModel] = (float) (chunk % 9) * 0.3f;
+            rig.to[param::cabMicBalance] = (float) ((chunk * 13) % 101);
+            const auto p = rig.chunk (n, c.rate);
+            byChunk.setup (p);
+            bySample.setup (p);
+            const bool silent = offset > 20000 && offset < 180000;
+            float l[512], r[512];
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = silent ? 0.0f : left[offset + (size_t) i];
+                r[i] = silent ? 0.0f : right[offset + (size_t) i];
+            }
+            float inL[512], inR[512];
+            std::copy (l, l + n, inL);
+            std::copy (r, r + n, inR);
+            byChunk.process (l, r, p);
+            for (int i = 0; i < n; ++i)
+            {
+                bySample.process (inL[i], inR[i], (float) (i + 1) / (float) n, p);
+                ASSERT_TRUE (sameBits (l[i], inL[i]) && sameBits (r[i], inR[i])) << c.rate << " Hz, sample " << offset + (size_t) i;
+            }
+            rested = rested || byChunk.resting();
+            offset += (size_t) n;
+        }
+        EXPECT_TRUE (rested) << c.rate;
+        for (int k = 0; k < Cabinet::numMicFilters; ++k)
+            EXPECT_EQ (byChunk.micFilter (k).z1[1], bySample.micFilter (k).z1[1]);
+    }
+}
+
+TEST (ExactPaths, GateDecidesAsTheLevelInDecibelsDoes)
+{
+    // Tones whose level sweeps slowly through the band below the threshold, the threshold itself
+    // and the open level, so that every decision falls near its boundary many times; holds,
+    // ranges and the gate switched on and off, in chunks of uneven sizes.
+    // Bit for bit in the baseline form: fused multiply-adds change the last bits of the wide one.
+    const KernelForm baseline (true);
+    struct Case { float threshold, holdMs, rangeDb, attackMs, releaseMs; };
+    for (const auto c : { Case { -60.0f, 30.0f, 60.0f, 1.0f, 100.0f }, Case { -90.0f, 0.0f, 80.0f, 0.1f, 10.0f },
+                          Case { -20.0f, 250.0f, 0.0f, 20.0f, 500.0f }, Case { -47.3f, 3.0f, 12.5f, 0.4f, 40.0f } })
+    {
+        InputStage stage;
+        stage.prepare (48000.0);
+        SampleBySampleGate reference;
+        RampRig rig;
+        rig.to[param::gateThreshold] = c.threshold;
+        rig.to[param::gateHold] = c.holdMs;
+        rig.to[param::gateRange] = c.rangeDb;
+        rig.to[param::gateAttack] = c.attackMs;
+        rig.to[param::gateRelease] = c.releaseMs;
+        const int total = 4 * 48000;
+        std::vector<float> left ((size_t) total), right ((size_t) total);
+        for (int i = 0; i < total; ++i)
+        {
+            // From 10 dB below the threshold to 6 dB above it and back, twice a second.
+            const double sweepDb = c.threshold - 2.0 + 8.0 * std::sin (2.0 * test::pi * 2.0 * i / 48000.0);
+            const double a = std::pow (10.0, sweepDb / 20.0);
+            left[(size_t) i] = (float) (a * std::sin (2.0 * test::pi * 1000.0 * i / 48000.0));
+            right[(size_t) i] = (float) (0.7 * a * std::sin (2.0 * test::pi * 1300.0 * i / 48000.0));
+        }
+        int offset = 0;
+        for (int chunk = 0; offset < total; ++chunk)
+        {
+            const int n = std::min (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511, total - offset);
+            rig.from = rig.to;
+            rig.to[param::gateEnabled] = (chunk / 40) % 3 == 1 ? 0.0f : 1.0f;
+            const auto p = rig.chunk (n, 48000.0);
+            float rawIn[2][512], gated[2][512], expected[2][512];
+            stage.process (left.data() + offset, right.data() + offset, p, rawIn, gated);
+            reference.process (left.data() + offset, right.data() + offset, p, stage, expected);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (gated[0][i], expected[0][i]) && sameBits (gated[1][i], expected[1][i]))
+                    << "threshold " << c.threshold << ", sample " << offset + i;
+            ASSERT_TRUE (sameBits (stage.gateGainDb(), reference.gainDb) && stage.gateHoldRemaining() == reference.hold
+                         && stage.gateIsOpen() == reference.open && sameBits (stage.gateEnvelope(), reference.envelope));
+            offset += n;
         }
     }
 }
