@@ -143,8 +143,7 @@ void Delay::process (float* left, float* right, const ChunkParameters& p) noexce
     else
     {
         // The ducking follows the dry input.
-        for (int i = 0; i < n; ++i)
-            duckGain[i] = ducker.gain (left[i], right[i]);
+        ducker.gains (left, right, duckGain, n);
 
         // Runs of reads, each followed by the run's writes, none of which the reads reach.
         for (int start = 0; start < n; start += run)
@@ -216,7 +215,9 @@ void Delay::process (float& left, float& right, float t, const ChunkParameters& 
         }
     }
 
-    const float duck = ducker.gain (left, right);
+    // As the chunk form ducks.
+    float duck;
+    ducker.gains (&left, &right, &duck, 1);
     float writeL, writeR;
     const Float2 wet = feed (pairOf (echoes[0], echoes[1]), left, right, writeL, writeR);
     line[0].write (writeL);

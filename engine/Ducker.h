@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
+#include "engine/FloatLanes.h"
 
 #include <cmath>
 
@@ -45,7 +46,34 @@ struct Ducker
         return std::exp2 (-0.05f * 3.3219281f * reductionDb);
     }
 
+    // Follows n samples of the key and gives their wet gains: what n calls of gain() give
+    // within a millionth (-120 dB), four samples at a time without library calls.
+    void gains (const float* keyLeft, const float* keyRight, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            follow (keyLeft[i], keyRight[i]);
+            out[i] = env;
+        }
+        inGroupsOfFour (n, [this, out] (int i, int m) { storeGroup (out + i, gainAt (loadGroup (out + i, m)), m); });
+    }
+
 private:
+    // The wet gain at envelope levels `level`.
+    Float4 gainAt (Float4 level) const noexcept
+    {
+        if (depthDb <= 0.0f)
+            return splat4 (1.0f);
+        const Float4 outside = level <= onset ? splat4 (1.0f) : splat4 (fullGain);
+        const Int4 between = (level > onset) & (level < full);
+        if ((between[0] | between[1] | between[2] | between[3]) == 0)
+            return outside;
+        // The formula of gain(), its base-2 functions inline.
+        const Float4 levelDb = 6.0205999f * log2Lanes (level);
+        const Float4 reductionDb = depthDb * (levelDb + 36.0f) / 24.0f;
+        return between ? exp2Lanes (-0.05f * 3.3219281f * reductionDb) : outside;
+    }
+
     static constexpr float onset = 0.015848932f; // -36 dBFS
     static constexpr float full = 0.25118864f;   // -12 dBFS
     float fullGain = 1.0f;

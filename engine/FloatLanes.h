@@ -57,6 +57,33 @@ inline Int4 magnitudeBits4 (Float4 x) noexcept
     return (Int4) x & 0x7fffffff;
 }
 
+// log2 of positive normal floats, within a few units in the last place, without a library call.
+inline Float4 log2Lanes (Float4 x) noexcept
+{
+    // x = 2^e m with m within sqrt(1/2) .. sqrt(2); log2 m = 2 atanh (s) / ln 2, s = (m - 1) / (m + 1).
+    const Int4 bits = (Int4) x;
+    Int4 e = ((bits >> 23) & 0xff) - 127;
+    Float4 m = (Float4) ((bits & 0x7fffff) | 0x3f800000);
+    const Int4 high = m > 1.41421356f;
+    m = high ? m * 0.5f : m;
+    e -= high;
+    const Float4 s = (m - 1.0f) / (m + 1.0f);
+    const Float4 s2 = s * s;
+    const Float4 series = 1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f))));
+    return __builtin_convertvector (e, Float4) + s * 2.88539008f * series;
+}
+
+// 2^x for x within about -126 .. 126, within a few units in the last place, without a library call.
+inline Float4 exp2Lanes (Float4 x) noexcept
+{
+    // x = k + f with k whole and f within -1/2 .. 1/2; 2^f by its series to the seventh power.
+    const Int4 k = __builtin_convertvector (x + (x >= 0.0f ? splat4 (0.5f) : splat4 (-0.5f)), Int4);
+    const Float4 f = x - __builtin_convertvector (k, Float4);
+    const Float4 p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f
+                     + f * (0.00133335581f + f * (0.000154035304f + f * 0.0000152527338f))))));
+    return p * (Float4) ((k + 127) << 23);
+}
+
 // Runs `kernel (i, m)` over a chunk of n samples in groups of four; m < 4 only for the last group.
 template <typename Kernel>
 inline void inGroupsOfFour (int n, Kernel&& kernel)

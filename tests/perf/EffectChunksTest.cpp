@@ -2,6 +2,7 @@
 // what its per-sample form gives, as must the oscillators' block steps.
 #include "engine/Chorus.h"
 #include "engine/Delay.h"
+#include "engine/Ducker.h"
 #include "engine/Modulation.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
@@ -187,4 +188,32 @@ TEST (EffectChunks, DelayByChunkGivesTheSampleBySampleOutput)
         rested = rested || byChunk.resting();
     }
     EXPECT_TRUE (rested);
+}
+
+TEST (EffectChunks, DuckerBlockGainsStayWithinAMillionthOfTheLibraryForm)
+{
+    // A key rising from silence through the whole ducking range to full scale and falling back.
+    std::vector<float> keyLeft, keyRight;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const float level = std::pow (10.0f, 0.05f * (-60.0f + 60.0f * (float) std::sin (test::pi * i / 48000.0)));
+        keyLeft.push_back (i % 2 == 0 ? level : -level);
+        keyRight.push_back (0.5f * level);
+    }
+    for (const float depth : { 0.0f, 4.0f, 6.0f, 24.0f })
+    {
+        Ducker byLibrary, byBlock;
+        byLibrary.setup (48000.0, depth);
+        byBlock.setup (48000.0, depth);
+        for (size_t offset = 0; offset < keyLeft.size(); offset += 300)
+        {
+            float gains[300];
+            byBlock.gains (keyLeft.data() + offset, keyRight.data() + offset, gains, 300);
+            for (size_t i = 0; i < 300; ++i)
+            {
+                const float expected = byLibrary.gain (keyLeft[offset + i], keyRight[offset + i]);
+                ASSERT_NEAR (gains[i], expected, 1.0e-6f * expected) << depth << " dB, sample " << offset + i;
+            }
+        }
+    }
 }
