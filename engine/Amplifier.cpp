@@ -447,6 +447,12 @@ void Amplifier::stepWeights (const ChunkParameters& p)
         weightsSettled = weightsSettled && (k == selected ? weights[k] == 1.0f : weights[k] == 0.0f);
 }
 
+void Amplifier::stepWeights (const ChunkParameters& p, int steps)
+{
+    for (int i = 0; i < steps && ! (weights[selected] == 1.0f && weightsSettled); ++i)
+        stepWeights (p);
+}
+
 bool Amplifier::silentOutput (int n) const noexcept
 {
     if (idle)
@@ -487,5 +493,101 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
     const float level = p.rampGain (param::ampLevel, t);
     const float mixed = (dryAligned + (amp - dryAligned) * blend) * level;
     return dryAligned + (mixed - dryAligned) * p.ramp (param::ampEnabled, t);
+}
+} // namespace fenwa
+
+namespace fenwa
+{
+void Amplifier::readAligned (Instance& instance, int channel, float* out, int n)
+{
+    // What alignTap.read gives after each of the chunk's writes: the line's history before the
+    // chunk (silence where nothing was written since the clear) followed by the chunk, laid out
+    // in one run, so that every read is plain indexing.
+    auto& line = instance.align[channel];
+    const RingTap& tap = instance.alignTap;
+    const int before = tap.age + 3;
+    const int size = line.size();
+    for (int j = 0; j < before; ++j)
+    {
+        const int age = before - 1 - j;
+        int index = line.writePos - 1 - age;
+        index = index < 0 ? index + size : index;
+        linear[j] = age < line.filled ? line.buffer[(size_t) index] : 0.0f;
+    }
+    const float* const chunk = instance.io[channel];
+    std::copy (chunk, chunk + n, linear + before);
+    line.writeBlock (chunk, n);
+
+    if (tap.exact)
+    {
+        std::copy (linear + before - tap.age, linear + before - tap.age + n, out);
+        return;
+    }
+    // The taps aged age + 2 .. age - 1; one newer than the newest sample reads as silence.
+    const float* const s = linear + before - tap.age - 2;
+    const Double2 w0 = splat (tap.weight[0]), w1 = splat (tap.weight[1]), w2 = splat (tap.weight[2]);
+    const Double2 w3 = splat (tap.age >= 1 ? tap.weight[3] : 0.0);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        // Two reads at once, each lane summing in the order of the single read.
+        const auto tapsFrom = [s, i] (int k) { return __builtin_ia32_cvtps2pd (load<pairmath::Float4> (s + i + k)); };
+        const Double2 y = tapsFrom (0) * w0 + tapsFrom (1) * w1 + tapsFrom (2) * w2 + tapsFrom (3) * w3;
+        store (out + i, narrow (y));
+    }
+    if (i < n)
+        out[i] = (float) (s[i] * w0[0] + s[i + 1] * w1[0] + s[i + 2] * w2[0] + s[i + 3] * w3[0]);
+}
+
+void Amplifier::mixChunk (float (&wet)[2][maxChunk], const ChunkParameters& p)
+{
+    const int n = p.numSamples;
+    const bool steady = weights[selected] == 1.0f && weightsSettled;
+    if (idle || steady)
+        stepWeights (p, n);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            stepWeights (p);
+            for (int k = 0; k < numInstances; ++k)
+                weightAt[k][i] = weights[k];
+        }
+    if (idle)
+        return;
+
+    // Four samples at a time; the arrays hold whole groups of four, the last group's extra
+    // samples being left unused.
+    using pairmath::Float4;
+    const auto positions = [n] (int i) { return __builtin_convertvector ((Int4 { i + 1, i + 2, i + 3, i + 4 }), Float4) / (float) n; };
+    const float blendLast = p.last[param::ampBlend], blendStep = p.current[param::ampBlend] - blendLast;
+    const float levelLast = p.lastGain[param::ampLevel], levelStep = p.currentGain[param::ampLevel] - levelLast;
+    const float onLast = p.last[param::ampEnabled], onStep = p.current[param::ampEnabled] - onLast;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fill (ampSum, ampSum + ((n + 3) & ~3), 0.0f);
+        for (int k = 0; k < numInstances; ++k)
+        {
+            if (! running[k])
+                continue;
+            readAligned (instances[(size_t) k], ch, tapped, n);
+            for (int i = 0; i < n; i += 4)
+            {
+                const Float4 w = steady ? Float4 {} + weights[k] : load<Float4> (weightAt[k] + i);
+                store (ampSum + i, load<Float4> (ampSum + i) + load<Float4> (tapped + i) * w);
+            }
+        }
+
+        // The mix as mix() computes it, into the last group's spare samples too, then copied.
+        float* const y = wet[ch];
+        for (int i = 0; i < n; i += 4)
+        {
+            const Float4 t = positions (i);
+            const Float4 dry = load<Float4> (y + i);
+            const Float4 blend = (blendLast + blendStep * t) * 0.01f;
+            const Float4 mixed = (dry + (load<Float4> (ampSum + i) - dry) * blend) * (levelLast + levelStep * t);
+            store (tapped + i, dry + (mixed - dry) * (onLast + onStep * t));
+        }
+        std::copy (tapped, tapped + n, y);
+    }
 }
 } // namespace fenwa

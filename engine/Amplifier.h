@@ -49,9 +49,17 @@ public:
     // Per sample, before the channels: moves the instance weights towards the selected factor.
     void stepWeights (const ChunkParameters& p);
 
+    // `steps` calls of stepWeights at once (a chunk that skips mix).
+    void stepWeights (const ChunkParameters& p, int steps);
+
     // Per sample and channel: the aligned amplifier output mixed with `dryAligned` (the gate
     // output delayed by maxLatency).
     float mix (int channel, int i, float dryAligned, float t, const ChunkParameters& p);
+
+    // The whole chunk at once: per sample a weight step, then for each channel what mix gives.
+    // `wet` holds the aligned dry signal and receives the mix in its place; while the amplifier
+    // is left out it keeps the dry signal and only the weights move.
+    void mixChunk (float (&wet)[2][maxChunk], const ChunkParameters& p);
 
     // Readings about the instances.
     float weight (int k) const noexcept { return weights[k]; }
@@ -100,6 +108,7 @@ private:
     void runVoicingWide (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void runVoicingBaseline (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void runVoicingBody (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
+    void readAligned (Instance& instance, int channel, float* out, int n);
 
     std::array<Instance, numInstances> instances;
     float weights[numInstances] { 0.0f, 1.0f, 0.0f, 0.0f };
@@ -125,6 +134,14 @@ private:
     // sample before the block (at 2 and 3).
     alignas (32) double shaperInput[2 * maxChunk * 8 + 8] {};
     alignas (32) double shaperIntegral[2 * maxChunk * 8 + 8] {};
+
+    // Per sample of a chunk that moves the weights: each instance's weight after that sample's step.
+    float weightAt[numInstances][maxChunk] {};
+    // mixChunk's aligned amplifier output, one instance's reading of it, and the alignment line's
+    // history before the chunk followed by the chunk.
+    float ampSum[maxChunk] {};
+    float tapped[maxChunk] {};
+    float linear[maxChunk * 2] {};
 
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};

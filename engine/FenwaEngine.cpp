@@ -155,15 +155,14 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
 
     // Each stage runs over the whole chunk before the next; every stage's state is its own, so
     // this gives what carrying one sample through the whole chain at a time would.
-    const bool ampOut = amplifier.skipped();
     const bool frontSilent = allZero (rawIn[0], rawIn[1], n) && allZero (gated[0], gated[1], n);
-    if (frontSilent && restOnSilence && frontZeroRun >= bypassDry[0].filled && frontZeroRun >= ampDry[0].filled
-        && amplifier.silentOutput (n))
+    const bool silentChunk = frontSilent && restOnSilence && frontZeroRun >= bypassDry[0].filled
+                             && frontZeroRun >= ampDry[0].filled && amplifier.silentOutput (n);
+    if (silentChunk)
     {
         // Silence in, and only zeros in every dry line and in the amplifier: the chain's input
         // is silence, and the lines move on as if zeros had been written.
-        for (int i = 0; i < n; ++i)
-            amplifier.stepWeights (p);
+        amplifier.stepWeights (p, n);
         for (int ch = 0; ch < 2; ++ch)
         {
             for (Ring* line : { &mixDry[ch], &bypassDry[ch], &ampDry[ch] })
@@ -180,19 +179,11 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         {
             delayThrough (mixDry[ch], dryTap, maxLatency, rawIn[ch], rawAligned[ch], n);
             delayThrough (bypassDry[ch], bypassTap, maxLatency + lookahead, rawIn[ch], bypassAligned[ch], n);
-            delayThrough (ampDry[ch], dryTap, maxLatency, gated[ch], gatedAligned[ch], n);
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = (float) (i + 1) / (float) n;
-            amplifier.stepWeights (p);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float dryAmp = gatedAligned[ch][i];
-                wet[ch][i] = ampOut ? dryAmp : amplifier.mix (ch, i, dryAmp, t, p);
-            }
+            delayThrough (ampDry[ch], dryTap, maxLatency, gated[ch], wet[ch], n);
         }
     }
+    if (! silentChunk)
+        amplifier.mixChunk (wet, p);
 
     frontZeroRun = frontSilent ? std::min (frontZeroRun + n, 1 << 30) : 0;
 

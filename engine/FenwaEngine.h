@@ -77,7 +77,6 @@ public:
     float wet[2][maxChunk] {};
     float rawAligned[2][maxChunk] {};
     float bypassAligned[2][maxChunk] {};
-    float gatedAligned[2][maxChunk] {};
 
     // Stages skip their work while they only hold zeros and zeros come in; off only to compare
     // against the full computation.

@@ -261,4 +261,22 @@ TEST (ExactPaths, DitherRoundingIsRoundfForEveryKindOfFloat)
     for (const float v : values)
         ASSERT_TRUE (sameBits (OutputStage::roundHalfAway (v), std::round (v))) << v;
     EXPECT_TRUE (std::isnan (OutputStage::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    // The dither's four-lane step onto the 16- and 24-bit grids, every value in a lane.
+    values.push_back (std::numeric_limits<float>::quiet_NaN());
+    while (values.size() % 4 != 0)
+        values.push_back (0.25f);
+    for (const float lsb : { 1.0f / 32768.0f, 1.0f / 8388608.0f })
+    {
+        auto grid = values;
+        OutputStage::quantise (grid.data(), (int) grid.size(), lsb);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const float expected = std::round (values[i]) * lsb;
+            if (std::isnan (values[i]))
+                ASSERT_TRUE (std::isnan (grid[i]));
+            else
+                ASSERT_TRUE (sameBits (grid[i], expected == 0.0f ? 0.0f : expected)) << values[i] << ", lsb " << lsb;
+        }
+    }
 }
