@@ -83,7 +83,10 @@ private:
     void downsample (Stage& stage, const float* const* in, float* const* out, int n) noexcept;
 
     std::vector<Stage> stages;
-    std::vector<Level> levels;  // levels[s]: the signal after s up stages (levels[0] unused)
+    // levels[s]: the signal at 2^s times the rate. The last is the oversampled block; the
+    // inner ones carry the way down (up, each stage writes into the next one's history);
+    // levels[0] is used only without stages.
+    std::vector<Level> levels;
     FractionalDelay delay;
     float fractionalDelay = 0.0f;
     float latency = 0.0f;
