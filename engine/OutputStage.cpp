@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 
 #include "engine/Resting.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +235,42 @@ void OutputStage::trackGain (int n) noexcept
     limiterGain = g;
 }
 
+FENWA_WIDE int OutputStage::ditherWide (float* left, float* right, int n) noexcept { return ditherBody (left, right, n); }
+
+int OutputStage::ditherBaseline (float* left, float* right, int n) noexcept { return ditherBody (left, right, n); }
+
+FENWA_KERNEL_BODY int OutputStage::ditherBody (float* left, float* right, int n) noexcept
+{
+    // Both channels' generators as one: lanes 0 and 1 hold the left and right state, lanes 2
+    // and 3 the same one step on, so that one step of all four lanes draws a sample's pair of
+    // numbers for both channels, and a second step sets up the next sample.
+    UInt4 state { ditherSeed[0], ditherSeed[1], ditherSeed[0], ditherSeed[1] };
+    state = (UInt4) __builtin_shuffle (state, xorshift (state), Int4 { 0, 1, 6, 7 });
+    const float scale = 1.0f / lsb;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 draws[4];
+        draw (state, draws[0]);
+        draw (state, draws[1]);
+        draw (state, draws[2]);
+        draw (state, draws[3]);
+        const Float4 l = load (left + i), r = load (right + i);
+        Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
+        for (int k = 0; k < 2; ++k)
+        {
+            const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
+            const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
+            y[k] = quantise4 (y[k] * scale + first - second, lsb);
+        }
+        store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
+        store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
+    }
+    ditherSeed[0] = state[0];
+    ditherSeed[1] = state[1];
+    return i;
+}
+
 void OutputStage::finish (float* left, float* right, const float* fromLeft, const float* fromRight, int n, bool limit) noexcept
 {
     float* out[2] = { left, right };
@@ -274,32 +311,7 @@ void OutputStage::finish (float* left, float* right, const float* fromLeft, cons
     int i = 0;
     if (ditherOn)
     {
-        // Both channels' generators as one: lanes 0 and 1 hold the left and right state, lanes 2
-        // and 3 the same one step on, so that one step of all four lanes draws a sample's pair of
-        // numbers for both channels, and a second step sets up the next sample.
-        UInt4 state { ditherSeed[0], ditherSeed[1], ditherSeed[0], ditherSeed[1] };
-        state = (UInt4) __builtin_shuffle (state, xorshift (state), Int4 { 0, 1, 6, 7 });
-        const float scale = 1.0f / lsb;
-        for (; i + 4 <= n; i += 4)
-        {
-            Float4 draws[4];
-            draw (state, draws[0]);
-            draw (state, draws[1]);
-            draw (state, draws[2]);
-            draw (state, draws[3]);
-            const Float4 l = load (left + i), r = load (right + i);
-            Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
-            for (int k = 0; k < 2; ++k)
-            {
-                const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
-                const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
-                y[k] = quantise4 (y[k] * scale + first - second, lsb);
-            }
-            store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
-            store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
-        }
-        ditherSeed[0] = state[0];
-        ditherSeed[1] = state[1];
+        i = wide::available() ? ditherWide (left, right, n) : ditherBaseline (left, right, n);
         for (; i < n; ++i)
         {
             left[i] = leaveNormalRange (dither (left[i], ditherSeed[0], lsb));

@@ -55,6 +55,10 @@ private:
     }
     void finish (float* left, float* right, const float* fromLeft, const float* fromRight, int n, bool limit) noexcept;
     void keepHistory (int n) noexcept;
+    // The dither over the samples that fill whole groups of four; returns how many it did.
+    int ditherWide (float* left, float* right, int n) noexcept;
+    int ditherBaseline (float* left, float* right, int n) noexcept;
+    int ditherBody (float* left, float* right, int n) noexcept;
     bool silentWithin() const noexcept;
 
     // The last of a decaying tail can fall below the normal range when the caller runs without
