@@ -35,11 +35,6 @@ inline float magnitude (float a) noexcept { return std::fabs (a); }
 inline Float4 magnitude (Float4 a) noexcept { return (Float4) ((Int4) a & 0x7fffffff); }
 inline float timeAt (int i, int n) noexcept { return (float) (i + 1) / (float) n; }
 
-inline Float4 timesAt (int i, int n) noexcept
-{
-    const Int4 index { i + 1, i + 2, i + 3, i + 4 };
-    return __builtin_convertvector (index, Float4) / (float) n;
-}
 
 // Mix, width or mono sum, level and polarity of one sample (or four); the peak for the limiter.
 struct Front
@@ -125,6 +120,7 @@ void OutputStage::prepare (double rate, int lookaheadSamples)
 {
     sampleRate = rate;
     lookahead = lookaheadSamples;
+    release = onePoleCoefficient (0.08, sampleRate);
     const auto span = (std::size_t) (lookahead + chunkCapacity);
     for (auto& line : delayed)
         line.assign (span, 0.0f);
@@ -147,8 +143,12 @@ void OutputStage::reset()
 
 void OutputStage::setup (const ChunkParameters& p)
 {
-    ceilingGain = decibelsToGain (p.value (param::outputCeiling));
-    release = onePoleCoefficient (0.08, sampleRate);
+    // The ceiling moves only while its knob does.
+    if (p.value (param::outputCeiling) != ceilingDb)
+    {
+        ceilingDb = p.value (param::outputCeiling);
+        ceilingGain = decibelsToGain (ceilingDb);
+    }
     width = p.value (param::outputWidth) * 0.01f;
     sumToMono = p.rawSwitch (param::outputMono) || p.rawSwitch (param::outputRouting);
     invert = p.rawSwitch (param::outputPhase);
@@ -372,10 +372,12 @@ void OutputStage::run (float* left, float* right, const float* dryLeft, const fl
     float* r = delayed[1].data() + lookahead;
     float* peak = peaks.data() + lookahead;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    Int4 position { 1, 2, 3, 4 };  // i + 1 in each lane: t = (i + 1) / n
+    for (; i + 4 <= n; i += 4, position += 4)
     {
         Float4 a = load (left + i), b = load (right + i);
-        store (peak + i, front (a, b, load (dryLeft + i), load (dryRight + i), timesAt (i, n)));
+        const Float4 t = __builtin_convertvector (position, Float4) / (float) n;
+        store (peak + i, front (a, b, load (dryLeft + i), load (dryRight + i), t));
         store (l + i, a);
         store (r + i, b);
     }

@@ -81,7 +81,7 @@ private:
     float limiterGain = 1.0f;
     std::uint32_t ditherSeed[2] { 1234567u, 7654321u };
 
-    float ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
+    float ceilingDb = 0.0f, ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
     bool sumToMono = false, invert = false, limiterOn = true, ditherOn = false;
 };
 } // namespace fenwa
