@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace fenwa
 {
@@ -35,16 +37,148 @@ inline float boundFeed (float x) noexcept
     return x < 0.0f ? -bent : bent;
 }
 
-// In-place Hadamard transform of order 8 (Sylvester ordering), unscaled: butterflies at spans
-// 1, 2 and 4.
-inline void hadamard8 (float (&v)[8]) noexcept
+// One tap of a moving read on both channels' lines at once, as RingTap::read gives it for a
+// ring whose newest sample sits before `writePos` with `filled` samples of history.
+FENWA_KERNEL_BODY Double2 readPair (const RingTap& tap, const float* left, const float* right, int size, int writePos,
+                                    int filled) noexcept
 {
-    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
-    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
-    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
-    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-    v[0] = b0 + b4; v[1] = b1 + b5; v[2] = b2 + b6; v[3] = b3 + b7;
-    v[4] = b0 - b4; v[5] = b1 - b5; v[6] = b2 - b6; v[7] = b3 - b7;
+    if (tap.exact)
+    {
+        if (tap.age >= filled)
+            return Double2 {};
+        const int index = writePos - 1 - tap.age;
+        return pairOf (left[index < 0 ? index + size : index], right[index < 0 ? index + size : index]);
+    }
+    if (tap.age >= 1 && tap.age + 2 < filled)
+    {
+        int index = writePos - 3 - tap.age;
+        if (index < 0)
+            index += size;
+        if (index + 3 < size)
+        {
+            const float* l = left + index;
+            const float* r = right + index;
+            return pairOf (l[0], r[0]) * tap.weight[0] + pairOf (l[1], r[1]) * tap.weight[1]
+                 + pairOf (l[2], r[2]) * tap.weight[2] + pairOf (l[3], r[3]) * tap.weight[3];
+        }
+    }
+    Double2 y {};
+    for (int k = 0; k < 4; ++k)
+    {
+        const int tapAge = tap.age + 2 - k;
+        if (tapAge < 0 || tapAge >= filled)
+            continue;
+        const int index = writePos - 1 - tapAge;
+        const int wrapped = index < 0 ? index + size : index;
+        y += pairOf (left[wrapped], right[wrapped]) * tap.weight[k];
+    }
+    return y;
+}
+
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+typedef std::uint32_t Bits4 __attribute__ ((vector_size (16)));
+// Eight lanes: one register of the wide form, two of the baseline. The helpers that pass them
+// are always inlined, so no call passes them across the two forms' different conventions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
+
+template <typename Vector>
+FENWA_KERNEL_BODY Vector load (const void* source) noexcept
+{
+    Vector v;
+    std::memcpy (&v, source, sizeof v);
+    return v;
+}
+
+template <typename Vector>
+FENWA_KERNEL_BODY void store (void* destination, const Vector& v) noexcept
+{
+    std::memcpy (destination, &v, sizeof v);
+}
+
+template <typename Bits, typename Vector>
+FENWA_KERNEL_BODY Bits magnitudeBitsOf (const Vector& v) noexcept
+{
+    return (Bits) v & 0x7fffffffu;
+}
+
+// Rows a, b, c, d become columns.
+FENWA_KERNEL_BODY void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+{
+    const Float4 t0 = __builtin_shuffle (a, b, Int4 { 0, 4, 1, 5 });
+    const Float4 t1 = __builtin_shuffle (a, b, Int4 { 2, 6, 3, 7 });
+    const Float4 t2 = __builtin_shuffle (c, d, Int4 { 0, 4, 1, 5 });
+    const Float4 t3 = __builtin_shuffle (c, d, Int4 { 2, 6, 3, 7 });
+    a = __builtin_shuffle (t0, t2, Int4 { 0, 1, 4, 5 });
+    b = __builtin_shuffle (t0, t2, Int4 { 2, 3, 6, 7 });
+    c = __builtin_shuffle (t1, t3, Int4 { 0, 1, 4, 5 });
+    d = __builtin_shuffle (t1, t3, Int4 { 2, 3, 6, 7 });
+}
+
+// to[c][r] = from[r][c] for rows and columns rounded up to whole fours.
+template <int fromStride, int toStride>
+FENWA_KERNEL_BODY void transposeBlocks (const float* from, float* to, int rows, int columns) noexcept
+{
+    for (int r = 0; r < rows; r += 4)
+        for (int c = 0; c < columns; c += 4)
+        {
+            const float* f = from + r * fromStride + c;
+            Float4 a = load<Float4> (f), b = load<Float4> (f + fromStride);
+            Float4 d = load<Float4> (f + 2 * fromStride), e = load<Float4> (f + 3 * fromStride);
+            transpose (a, b, d, e);
+            float* t = to + c * toStride + r;
+            store (t, a);
+            store (t + toStride, b);
+            store (t + 2 * toStride, d);
+            store (t + 3 * toStride, e);
+        }
+}
+
+// The unscaled Hadamard transform of order 8 (Sylvester ordering) is butterflies at spans 1, 2
+// and 4: these are the first two within four lines.
+FENWA_KERNEL_BODY Float4 hadamard4 (Float4 v) noexcept
+{
+    const Float4 a = __builtin_shuffle (v, Int4 { 0, 0, 2, 2 }) + __builtin_shuffle (v, Int4 { 1, 1, 3, 3 }) * Float4 { 1.0f, -1.0f, 1.0f, -1.0f };
+    return __builtin_shuffle (a, Int4 { 0, 1, 0, 1 }) + __builtin_shuffle (a, Int4 { 2, 3, 2, 3 }) * Float4 { 1.0f, 1.0f, -1.0f, -1.0f };
+}
+
+// Where the reads of a run of a tap (before the run's writes) find their samples: read i of the
+// run interpolates source[i .. i + 3] in single precision (an exact tap takes source[i]). Straight
+// from the ring where they lie in one piece, else gathered into `scratch` (run + 11 long), slots
+// not written since the clear as zeros. Reads up to a whole group past the run are computed and
+// not kept.
+FENWA_KERNEL_BODY const float* interpolationSource (const RingTap& tap, const Ring& ring, int run, float* scratch) noexcept
+{
+    const int size = ring.size();
+    const int span = (run + 7) / 8 * 8 + 3;
+    if (tap.exact)
+    {
+        tap.readBlock (ring, scratch, run);
+        return scratch;
+    }
+    int index = ring.writePos - 3 - tap.age;
+    if (index < 0)
+        index += size;
+    if (tap.age >= 1 && tap.age + 2 < ring.filled && index + span <= size)
+        return ring.buffer.data() + index;
+    for (int m = 0; m < span; ++m)
+        scratch[m] = tap.age + 2 - m < ring.filled ? ring.buffer[(std::size_t) ((index + m) % size)] : 0.0f;
+    return scratch;
+}
+
+// Longest run of whole groups within a tap's reach (the reach itself below one group).
+int runWithin (int reach, int group) noexcept
+{
+    return reach >= group ? reach / group * group : std::max (reach, 1);
+}
+
+int reachOf (const RingTap& tap) noexcept
+{
+    // A run of m samples reads only what was written before it while m stays within the tap's
+    // reach (an interpolated tap also reads the sample one newer than its age).
+    return tap.exact ? tap.age + 1 : tap.age;
 }
 } // namespace
 
@@ -74,6 +208,10 @@ void Reverb::prepare (double rate)
     for (auto& l : network)
         l.resize ((int) (0.15 * sampleRate) + 8);
     shimmerWindow = 0.08 * sampleRate;
+    // The longest run of the shimmer's input that can be written before it is read: the oldest
+    // tap (two samples past the longest delay) must not be overwritten.
+    const int longestDelay = (int) std::min (shimmerWindow, (double) (shimmerLine[0].size() - 5));
+    shimmerRun = std::max (1, shimmerLine[0].size() - longestDelay - 3);
     reset();
 }
 
@@ -140,16 +278,16 @@ void Reverb::setup (const ChunkParameters& p)
         diffuserTaps[0][k].set (diffusers[0][k], delay - 1.0);
         diffuserTaps[1][k].set (diffusers[1][k], delay * rightDiffuserStretch - 1.0);
     }
-    // A run of m samples reads only what was written before it while m stays within every
-    // tap's reach (an interpolated tap also reads the sample one newer than its age).
-    const auto reach = [] (const RingTap& tap) { return tap.exact ? tap.age + 1 : tap.age; };
-    blockLimit = chunkCapacity;
+    // Runs of whole groups (only a chunk's last run ends inside one), so that the vector loops,
+    // which may compute a few lanes past a run, never overwrite the next run's samples.
+    // (Every reach spans many groups at any usable sample rate.)
+    int networkReach = chunkCapacity;
     for (const auto& tap : networkTaps)
-        blockLimit = std::min (blockLimit, reach (tap));
-    for (const auto& channelTaps : diffuserTaps)
-        for (const auto& tap : channelTaps)
-            blockLimit = std::min (blockLimit, reach (tap));
-    blockLimit = std::max (blockLimit, 1);
+        networkReach = std::min (networkReach, reachOf (tap));
+    networkRun = runWithin (networkReach, group);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < diffuserCount; ++k)
+            diffuserRun[ch][k] = runWithin (std::min (reachOf (diffuserTaps[ch][k]), chunkCapacity), group);
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
@@ -163,34 +301,98 @@ void Reverb::setup (const ChunkParameters& p)
     ducker.setup (sampleRate, p.value (param::reverbDuck));
 }
 
-void Reverb::startShimmerReads() noexcept
+void Reverb::takeShimmerPhases (int n, bool advancing) noexcept
 {
     // Two taps sweep from 80 ms down to 0 at one sample per sample (twice the speed: an octave
-    // up), half a window apart; each fades out by a raised cosine where it jumps back. Both
-    // channels read at the same positions.
-    const double s = shimmerPhase();
-    const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
-    shimmerFade = (float) (0.5 - 0.5 * shimmerCycle.cosine);
-    shimmerTaps[0].set (shimmerLine[0], (1.0 - s) * shimmerWindow);
-    shimmerTaps[1].set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
+    // up), half a window apart; each fades out by a raised cosine where it jumps back.
+    for (int i = 0; i < n; ++i)
+    {
+        shimmerPhases[i] = shimmerPhase();
+        shimmerFades[i] = (float) (0.5 - 0.5 * shimmerCycle.cosine);
+        if (advancing)
+            advance();
+    }
 }
 
-Double2 Reverb::shimmerVoice() noexcept
+void Reverb::computeFeed (const float* left, const float* right, int n) noexcept
 {
+    if (wide::available())
+        computeFeedWide (left, right, n);
+    else
+        computeFeedBaseline (left, right, n);
+}
+
+FENWA_WIDE void Reverb::computeFeedWide (const float* left, const float* right, int n) noexcept
+{
+    computeFeedBody (left, right, n);
+}
+
+void Reverb::computeFeedBaseline (const float* left, const float* right, int n) noexcept
+{
+    computeFeedBody (left, right, n);
+}
+
+FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* right, int n) noexcept
+{
+    const float* const x[2] = { left, right };
+    if (inputGain == 0.0f)
+    {
+        // Nothing enters: the voice is not needed, only its recent input.
+        shimmerLine[0].writeBlock (left, n);
+        shimmerLine[1].writeBlock (right, n);
+        shimmerFiltersStale = shimmerFiltersStale || shimmerAmount > 0.0f;
+        std::fill (feed[0], feed[0] + n, 0.0f);
+        std::fill (feed[1], feed[1] + n, 0.0f);
+        return;
+    }
+    if (shimmerAmount <= 0.0f)
+    {
+        shimmerLine[0].writeBlock (left, n);
+        shimmerLine[1].writeBlock (right, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                feed[ch][i] = boundFeed ((x[ch][i] + 0.0f) * inputGain);
+        return;
+    }
+
     if (shimmerFiltersStale)
     {
         shimmerHighPass.clear();
         shimmerLowPass.clear();
         shimmerFiltersStale = false;
     }
-    Double2 mixed;
-    for (int ch = 0; ch < 2; ++ch)
+    // A run is written at once and then read sample by sample as if each sample had been
+    // written just before its reads: the run is short enough that it overwrites nothing the
+    // reads reach. Both channels read at the same positions.
+    const int size = shimmerLine[0].size();
+    const float* const bufferL = shimmerLine[0].buffer.data();
+    const float* const bufferR = shimmerLine[1].buffer.data();
+    for (int start = 0; start < n;)
     {
-        const float a = shimmerTaps[0].read (shimmerLine[ch]);
-        const float b = shimmerTaps[1].read (shimmerLine[ch]);
-        mixed[ch] = a * shimmerFade + b * (1.0f - shimmerFade);
+        const int run = std::min (shimmerRun, n - start);
+        const int writePosBefore = shimmerLine[0].writePos, filledBefore = shimmerLine[0].filled;
+        shimmerLine[0].writeBlock (left + start, run);
+        shimmerLine[1].writeBlock (right + start, run);
+        for (int i = 0; i < run; ++i)
+        {
+            const int k = start + i;
+            const int writePos = writePosBefore + i + 1 >= size ? writePosBefore + i + 1 - size : writePosBefore + i + 1;
+            const int filled = std::min (filledBefore + i + 1, size);
+            const double s = shimmerPhases[k];
+            const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
+            RingTap first, second;
+            first.set (shimmerLine[0], (1.0 - s) * shimmerWindow);
+            second.set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
+            const Float2 a = __builtin_convertvector (readPair (first, bufferL, bufferR, size, writePos, filled), Float2);
+            const Float2 b = __builtin_convertvector (readPair (second, bufferL, bufferR, size, writePos, filled), Float2);
+            const float fade = shimmerFades[k];
+            const Float2 mixed = a * fade + b * (1.0f - fade);
+            const Double2 shimmer = shimmerLowPass.process (shimmerHighPass.process (__builtin_convertvector (mixed, Double2)));
+            for (int ch = 0; ch < 2; ++ch)
+                feed[ch][k] = boundFeed ((x[ch][k] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
+        }
+        start += run;
     }
-    return shimmerLowPass.process (shimmerHighPass.process (mixed));
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept
@@ -264,9 +466,12 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
     {
         const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
         shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-        feedOf (left[i], right[i], feed[0][i], feed[1][i]);
-        advance();
     }
+    if (inputGain != 0.0f && shimmerAmount > 0.0f)
+        takeShimmerPhases (n, true);
+    else
+        shimmerCycle.skip (n);
+    computeFeed (left, right, n);
 
     // A resting network stays at rest until the first sample that feeds it.
     int begin = 0;
@@ -301,114 +506,146 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
 
 void Reverb::runNetwork (int begin, int end) noexcept
 {
-    // Stage by stage over runs of blockLimit samples: each ring is read and written in the
-    // same order as sample by sample, and the eight lines are read and written as blocks.
-    const float g = allpassGain;
-    for (int b = begin; b < end;)
-    {
-        const int m = std::min (blockLimit, end - b);
-        std::uint32_t* bits = writtenBits + b;
-        for (int i = 0; i < m; ++i)
-            bits[i] = magnitudeBits (feed[0][b + i]) | magnitudeBits (feed[1][b + i]);
-        for (int i = 0; i < m; ++i)
-        {
-            Double2 delayed;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                predelayLine[ch].write (feed[ch][b + i]);
-                delayed[ch] = predelayTap.read (predelayLine[ch]);
-            }
-            const Double2 cut = lowCut.process (delayed);
-            diffusedPair[0][i] = (float) cut[0];
-            diffusedPair[1][i] = (float) cut[1];
-        }
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* const diffused = diffusedPair[ch];
-            for (int k = 0; k < diffuserCount; ++k)
-            {
-                diffuserTaps[ch][k].readBlock (diffusers[ch][k], taps, m);
-                for (int i = 0; i < m; ++i)
-                {
-                    const float u = diffused[i];
-                    const float v = taps[i] - g * u;
-                    const float w = u + g * v;
-                    writes[i] = w;
-                    bits[i] |= magnitudeBits (w);
-                    diffused[i] = v;
-                }
-                diffusers[ch][k].writeBlock (writes, m);
-            }
-            // The network's input waits where the wet output goes.
-            std::copy (diffused, diffused + m, wet[ch] + b);
-        }
-
-        for (int j = 0; j < lineCount; ++j)
-            networkTaps[j].readBlock (network[j], lineReads[j], m);
-        const float keep = damping, take = 1.0f - damping;
-        float state[lineCount], gains[lineCount];
-        std::copy (std::begin (dampState), std::end (dampState), state);
-        std::copy (std::begin (lineGains), std::end (lineGains), gains);
-        for (int i = 0; i < m; ++i)
-        {
-            float r[lineCount], v[lineCount];
-            std::uint32_t written = 0;
-            for (int j = 0; j < lineCount; ++j)
-            {
-                r[j] = lineReads[j][i];
-                state[j] = keep * state[j] + take * r[j];
-                written |= magnitudeBits (state[j]);
-                v[j] = gains[j] * state[j];
-            }
-            // The left input enters like an addition to v4, the right like one to v1, before mixing.
-            v[4] += wet[0][b + i];
-            v[1] += wet[1][b + i];
-            hadamard8 (v);
-            for (int j = 0; j < lineCount; ++j)
-            {
-                const float w = v[j] * invSqrt8;
-                lineWrites[j][i] = w;
-                written |= magnitudeBits (w);
-            }
-            bits[i] |= written;
-            wet[0][b + i] = invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]);
-            wet[1][b + i] = invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]);
-        }
-        std::copy (state, state + lineCount, dampState);
-        for (int j = 0; j < lineCount; ++j)
-            network[j].writeBlock (lineWrites[j], m);
-        b += m;
-    }
+    if (wide::available())
+        runNetworkWide (begin, end);
+    else
+        runNetworkBaseline (begin, end);
 }
 
-void Reverb::feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept
+FENWA_WIDE void Reverb::runNetworkWide (int begin, int end) noexcept
 {
-    const float x[2] = { left, right };
-    float out[2] { 0.0f, 0.0f };
-    if (inputGain == 0.0f)
+    runNetworkBody (begin, end);
+}
+
+void Reverb::runNetworkBaseline (int begin, int end) noexcept
+{
+    runNetworkBody (begin, end);
+}
+
+FENWA_KERNEL_BODY void Reverb::runNetworkBody (int begin, int end) noexcept
+{
+    // Stage by stage over the samples begin .. end: the predelay, low cut and diffusers feed
+    // forward, so each runs over the whole range (a diffuser in runs within its own reach); the
+    // network runs in runs within the reach of its lines. Each sample's arithmetic is the same
+    // however the range is cut, so chunks of any size give the same output.
+    for (int i = begin; i < end; i += group)
+        store (writtenBits + i, magnitudeBitsOf<Bits8> (load<Float8> (feed[0] + i)) | magnitudeBitsOf<Bits8> (load<Float8> (feed[1] + i)));
+
+    // Read before the write, one sample younger: the same slots as after it.
+    RingTap early = predelayTap;
+    --early.age;
+    if (predelayTap.age >= (predelayTap.exact ? 1 : 2))
     {
-        // Nothing enters: the voice is not needed, only its recent input.
-        shimmerLine[0].write (x[0]);
-        shimmerLine[1].write (x[1]);
-        shimmerFiltersStale = shimmerFiltersStale || shimmerAmount > 0.0f;
+        for (int i = begin; i < end;)
+        {
+            const int run = std::min (reachOf (early), end - i);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                early.readBlock (predelayLine[ch], diffusedPair[ch] + i, run);
+                predelayLine[ch].writeBlock (feed[ch] + i, run);
+            }
+            i += run;
+        }
     }
     else
     {
-        if (shimmerAmount > 0.0f)
-            startShimmerReads();
-        shimmerLine[0].write (x[0]);
-        shimmerLine[1].write (x[1]);
-        const Double2 shimmer = shimmerAmount > 0.0f ? shimmerVoice() : Double2 {};
-        for (int ch = 0; ch < 2; ++ch)
-            out[ch] = boundFeed ((x[ch] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
+        for (int i = begin; i < end; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                predelayLine[ch].write (feed[ch][i]);
+                diffusedPair[ch][i] = predelayTap.read (predelayLine[ch]);
+            }
     }
-    feedLeft = out[0];
-    feedRight = out[1];
+    for (int i = begin; i < end; ++i)
+    {
+        const Double2 cut = lowCut.process (pairOf (diffusedPair[0][i], diffusedPair[1][i]));
+        diffusedPair[0][i] = (float) cut[0];
+        diffusedPair[1][i] = (float) cut[1];
+    }
+
+    const float g = allpassGain;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* const diffused = diffusedPair[ch];
+        for (int k = 0; k < diffuserCount; ++k)
+        {
+            for (int b = begin; b < end;)
+            {
+                const int run = std::min (diffuserRun[ch][k], end - b);
+                const RingTap& tap = diffuserTaps[ch][k];
+                const float* const source = interpolationSource (tap, diffusers[ch][k], run, taps);
+                Float8 weights[4];
+                for (int w = 0; w < 4; ++w)
+                    weights[w] = Float8 {} + (tap.exact ? (w == 0 ? 1.0f : 0.0f) : (float) tap.weight[w]);
+                for (int i = 0; i < run; i += group)
+                {
+                    const Float8 read = load<Float8> (source + i) * weights[0] + load<Float8> (source + i + 1) * weights[1]
+                                      + load<Float8> (source + i + 2) * weights[2] + load<Float8> (source + i + 3) * weights[3];
+                    const Float8 u = load<Float8> (diffused + b + i);
+                    const Float8 v = read - g * u;
+                    const Float8 w = u + g * v;
+                    store (writes + i, w);
+                    store (diffused + b + i, v);
+                    store (writtenBits + b + i, load<Bits8> (writtenBits + b + i) | magnitudeBitsOf<Bits8> (w));
+                }
+                diffusers[ch][k].writeBlock (writes, run);
+                b += run;
+            }
+        }
+        // The network's input waits where the wet output goes.
+        std::copy (diffused + begin, diffused + end, wet[ch] + begin);
+    }
+
+    const Float4 keep = Float4 {} + damping, take = Float4 {} + (1.0f - damping);
+    const Float4 gainLow = load<Float4> (lineGains), gainHigh = load<Float4> (lineGains + 4);
+    Float4 stateLow = load<Float4> (dampState), stateHigh = load<Float4> (dampState + 4);
+    for (int b = begin; b < end;)
+    {
+        const int run = std::min (networkRun, end - b);
+        for (int j = 0; j < lineCount; ++j)
+            networkTaps[j].readBlock (network[j], lineReads[j], run);
+        transposeBlocks<padded, lineCount> (lineReads[0], crossed[0], lineCount, run);
+
+        // Sample by sample, the eight lines at once: damping, decay gains, the input entering
+        // like an addition to v4 (left) and v1 (right), Hadamard mixing.
+        for (int i = 0; i < run; ++i)
+        {
+            stateLow = keep * stateLow + take * load<Float4> (crossed[i]);
+            stateHigh = keep * stateHigh + take * load<Float4> (crossed[i] + 4);
+            const Float4 vLow = hadamard4 (gainLow * stateLow + Float4 { -0.0f, wet[1][b + i], -0.0f, -0.0f });
+            const Float4 vHigh = hadamard4 (gainHigh * stateHigh + Float4 { wet[0][b + i], -0.0f, -0.0f, -0.0f });
+            const Float4 wLow = (vLow + vHigh) * invSqrt8, wHigh = (vLow - vHigh) * invSqrt8;
+            store (crossed[i], wLow);
+            store (crossed[i] + 4, wHigh);
+            Bits4 written = magnitudeBitsOf<Bits4> ((Bits4) stateLow | (Bits4) stateHigh | (Bits4) wLow | (Bits4) wHigh);
+            written |= __builtin_shuffle (written, Int4 { 2, 3, 0, 1 });
+            written |= __builtin_shuffle (written, Int4 { 1, 0, 3, 2 });
+            writtenBits[b + i] |= written[0];
+        }
+
+        transposeBlocks<lineCount, padded> (crossed[0], lineWrites[0], run, lineCount);
+        for (int j = 0; j < lineCount; ++j)
+            network[j].writeBlock (lineWrites[j], run);
+
+        for (int i = 0; i < run; i += group)
+        {
+            Float8 r[lineCount];
+            for (int j = 0; j < lineCount; ++j)
+                r[j] = load<Float8> (lineReads[j] + i);
+            store (wet[0] + b + i, invSqrt8 * (r[0] + r[1] + r[2] + r[3] - r[4] - r[5] - r[6] - r[7]));
+            store (wet[1] + b + i, invSqrt8 * (r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7]));
+        }
+        b += run;
+    }
+    store (dampState, stateLow);
+    store (dampState + 4, stateHigh);
 }
 
 void Reverb::process (float& left, float& right, float t, const ChunkParameters& p) noexcept
 {
-    feedOf (left, right, feed[0][0], feed[1][0]);
+    if (inputGain != 0.0f && shimmerAmount > 0.0f)
+        takeShimmerPhases (1, false);
+    computeFeed (&left, &right, 1);
 
     // With only zeros in every memory and zeros coming in, every read, filter output and write
     // is zero (the switched-off reverb after its tail has died away): only the positions move.

@@ -8,6 +8,7 @@
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
 #include "engine/StereoBiquad.h"
+#include "engine/WideVectors.h"
 
 namespace fenwa
 {
@@ -58,10 +59,20 @@ public:
     bool skipWhileSilent = true;
 
 private:
-    void startShimmerReads() noexcept;
-    void feedOf (float left, float right, float& feedLeft, float& feedRight) noexcept;
+    // Samples of padding behind every chunk-long array: the vector loops run in groups of
+    // `group` samples and may compute (never keep) a few lanes past the chunk's end.
+    static constexpr int group = 8;
+    static constexpr int padded = chunkCapacity + group;
+
+    void takeShimmerPhases (int n, bool advancing) noexcept;
+    void computeFeed (const float* left, const float* right, int n) noexcept;
+    void computeFeedWide (const float* left, const float* right, int n) noexcept;
+    void computeFeedBaseline (const float* left, const float* right, int n) noexcept;
+    void computeFeedBody (const float* left, const float* right, int n) noexcept;
     void runNetwork (int begin, int end) noexcept;
-    Double2 shimmerVoice() noexcept;
+    void runNetworkWide (int begin, int end) noexcept;
+    void runNetworkBaseline (int begin, int end) noexcept;
+    void runNetworkBody (int begin, int end) noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -85,17 +96,26 @@ private:
     RingTap networkTaps[lineCount];
     RingTap diffuserTaps[2][diffuserCount];
     RingTap predelayTap;
-    RingTap shimmerTaps[2];
-    float shimmerFade = 0.0f;
     float damping = 0.0f, allpassGain = 0.7f, inputGain = 0.0f, shimmerAmount = 0.0f;
 
-    // Samples of the network run at once: no read of a diffuser or line reaches a write of the same run.
-    int blockLimit = 1;
-    // The chunk's feed into the predelay, the wet output, and one run's values between its steps.
-    float feed[2][chunkCapacity] {}, wet[2][chunkCapacity] {};
-    std::uint32_t writtenBits[chunkCapacity] {};
-    float diffusedPair[2][chunkCapacity] {}, taps[chunkCapacity] {}, writes[chunkCapacity] {};
-    float lineReads[lineCount][chunkCapacity] {}, lineWrites[lineCount][chunkCapacity] {};
+    // Longest runs computed at once: no read of a run reaches a write of the same run. Every
+    // run but a chunk's last is a whole number of groups.
+    int networkRun = 1, shimmerRun = 1;
+    int diffuserRun[2][diffuserCount] {};
+    // The chunk's shimmer read phases and fades, its feed into the predelay, the wet output
+    // (first the network's input), and the values of one run between its steps.
+    double shimmerPhases[chunkCapacity] {};
+    float shimmerFades[chunkCapacity] {};
+    alignas (32) float feed[2][padded] {};
+    alignas (32) float wet[2][padded] {};
+    alignas (32) std::uint32_t writtenBits[padded] {};
+    alignas (32) float diffusedPair[2][padded] {};
+    alignas (32) float taps[padded] {};      // a tap's samples gathered where the ring wraps
+    alignas (32) float writes[padded] {};
+    alignas (32) float lineReads[lineCount][padded] {};
+    alignas (32) float lineWrites[lineCount][padded] {};
+    // One run of the network sample by sample: lines 0-3 and 4-7 of each sample.
+    alignas (32) float crossed[padded][lineCount] {};
 
     // Watches the writes into the rings and damping states.
     Resting rest;
