@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 
 #include "engine/Resting.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +35,6 @@ inline float magnitude (float a) noexcept { return std::fabs (a); }
 inline Float4 magnitude (Float4 a) noexcept { return (Float4) ((Int4) a & 0x7fffffff); }
 inline float timeAt (int i, int n) noexcept { return (float) (i + 1) / (float) n; }
 
-inline Float4 timesAt (int i, int n) noexcept
-{
-    const Int4 index { i + 1, i + 2, i + 3, i + 4 };
-    return __builtin_convertvector (index, Float4) / (float) n;
-}
 
 // Mix, width or mono sum, level and polarity of one sample (or four); the peak for the limiter.
 struct Front
@@ -124,6 +120,7 @@ void OutputStage::prepare (double rate, int lookaheadSamples)
 {
     sampleRate = rate;
     lookahead = lookaheadSamples;
+    release = onePoleCoefficient (0.08, sampleRate);
     const auto span = (std::size_t) (lookahead + chunkCapacity);
     for (auto& line : delayed)
         line.assign (span, 0.0f);
@@ -146,8 +143,12 @@ void OutputStage::reset()
 
 void OutputStage::setup (const ChunkParameters& p)
 {
-    ceilingGain = decibelsToGain (p.value (param::outputCeiling));
-    release = onePoleCoefficient (0.08, sampleRate);
+    // The ceiling moves only while its knob does.
+    if (p.value (param::outputCeiling) != ceilingDb)
+    {
+        ceilingDb = p.value (param::outputCeiling);
+        ceilingGain = decibelsToGain (ceilingDb);
+    }
     width = p.value (param::outputWidth) * 0.01f;
     sumToMono = p.rawSwitch (param::outputMono) || p.rawSwitch (param::outputRouting);
     invert = p.rawSwitch (param::outputPhase);
@@ -234,6 +235,42 @@ void OutputStage::trackGain (int n) noexcept
     limiterGain = g;
 }
 
+FENWA_WIDE int OutputStage::ditherWide (float* left, float* right, int n) noexcept { return ditherBody (left, right, n); }
+
+int OutputStage::ditherBaseline (float* left, float* right, int n) noexcept { return ditherBody (left, right, n); }
+
+FENWA_KERNEL_BODY int OutputStage::ditherBody (float* left, float* right, int n) noexcept
+{
+    // Both channels' generators as one: lanes 0 and 1 hold the left and right state, lanes 2
+    // and 3 the same one step on, so that one step of all four lanes draws a sample's pair of
+    // numbers for both channels, and a second step sets up the next sample.
+    UInt4 state { ditherSeed[0], ditherSeed[1], ditherSeed[0], ditherSeed[1] };
+    state = (UInt4) __builtin_shuffle (state, xorshift (state), Int4 { 0, 1, 6, 7 });
+    const float scale = 1.0f / lsb;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 draws[4];
+        draw (state, draws[0]);
+        draw (state, draws[1]);
+        draw (state, draws[2]);
+        draw (state, draws[3]);
+        const Float4 l = load (left + i), r = load (right + i);
+        Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
+        for (int k = 0; k < 2; ++k)
+        {
+            const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
+            const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
+            y[k] = quantise4 (y[k] * scale + first - second, lsb);
+        }
+        store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
+        store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
+    }
+    ditherSeed[0] = state[0];
+    ditherSeed[1] = state[1];
+    return i;
+}
+
 void OutputStage::finish (float* left, float* right, const float* fromLeft, const float* fromRight, int n, bool limit) noexcept
 {
     float* out[2] = { left, right };
@@ -274,32 +311,7 @@ void OutputStage::finish (float* left, float* right, const float* fromLeft, cons
     int i = 0;
     if (ditherOn)
     {
-        // Both channels' generators as one: lanes 0 and 1 hold the left and right state, lanes 2
-        // and 3 the same one step on, so that one step of all four lanes draws a sample's pair of
-        // numbers for both channels, and a second step sets up the next sample.
-        UInt4 state { ditherSeed[0], ditherSeed[1], ditherSeed[0], ditherSeed[1] };
-        state = (UInt4) __builtin_shuffle (state, xorshift (state), Int4 { 0, 1, 6, 7 });
-        const float scale = 1.0f / lsb;
-        for (; i + 4 <= n; i += 4)
-        {
-            Float4 draws[4];
-            draw (state, draws[0]);
-            draw (state, draws[1]);
-            draw (state, draws[2]);
-            draw (state, draws[3]);
-            const Float4 l = load (left + i), r = load (right + i);
-            Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
-            for (int k = 0; k < 2; ++k)
-            {
-                const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
-                const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
-                y[k] = quantise4 (y[k] * scale + first - second, lsb);
-            }
-            store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
-            store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
-        }
-        ditherSeed[0] = state[0];
-        ditherSeed[1] = state[1];
+        i = wide::available() ? ditherWide (left, right, n) : ditherBaseline (left, right, n);
         for (; i < n; ++i)
         {
             left[i] = leaveNormalRange (dither (left[i], ditherSeed[0], lsb));
@@ -360,10 +372,12 @@ void OutputStage::run (float* left, float* right, const float* dryLeft, const fl
     float* r = delayed[1].data() + lookahead;
     float* peak = peaks.data() + lookahead;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    Int4 position { 1, 2, 3, 4 };  // i + 1 in each lane: t = (i + 1) / n
+    for (; i + 4 <= n; i += 4, position += 4)
     {
         Float4 a = load (left + i), b = load (right + i);
-        store (peak + i, front (a, b, load (dryLeft + i), load (dryRight + i), timesAt (i, n)));
+        const Float4 t = __builtin_convertvector (position, Float4) / (float) n;
+        store (peak + i, front (a, b, load (dryLeft + i), load (dryRight + i), t));
         store (l + i, a);
         store (r + i, b);
     }

@@ -55,6 +55,10 @@ private:
     }
     void finish (float* left, float* right, const float* fromLeft, const float* fromRight, int n, bool limit) noexcept;
     void keepHistory (int n) noexcept;
+    // The dither over the samples that fill whole groups of four; returns how many it did.
+    int ditherWide (float* left, float* right, int n) noexcept;
+    int ditherBaseline (float* left, float* right, int n) noexcept;
+    int ditherBody (float* left, float* right, int n) noexcept;
     bool silentWithin() const noexcept;
 
     // The last of a decaying tail can fall below the normal range when the caller runs without
@@ -77,7 +81,7 @@ private:
     float limiterGain = 1.0f;
     std::uint32_t ditherSeed[2] { 1234567u, 7654321u };
 
-    float ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
+    float ceilingDb = 0.0f, ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
     bool sumToMono = false, invert = false, limiterOn = true, ditherOn = false;
 };
 } // namespace fenwa
