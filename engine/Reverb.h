@@ -73,6 +73,7 @@ private:
     void runNetworkWide (int begin, int end) noexcept;
     void runNetworkBaseline (int begin, int end) noexcept;
     void runNetworkBody (int begin, int end) noexcept;
+    void mixChunk (float* left, float* right, const ChunkParameters& p) noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -108,6 +109,7 @@ private:
     float shimmerFades[chunkCapacity] {};
     alignas (32) float feed[2][padded] {};
     alignas (32) float wet[2][padded] {};
+    alignas (32) float duckGains[padded] {};
     alignas (32) std::uint32_t writtenBits[padded] {};
     alignas (32) float diffusedPair[2][padded] {};
     alignas (32) float taps[padded] {};      // a tap's samples gathered where the ring wraps
