@@ -158,8 +158,16 @@ FENWA_KERNEL_BODY const float* interpolationSource (const RingTap& tap, const Ri
         index += size;
     if (tap.age >= 1 && tap.age + 2 < ring.filled && index + span <= size)
         return ring.buffer.data() + index;
-    for (int m = 0, slot = index; m < span; ++m, slot = slot + 1 < size ? slot + 1 : 0)
-        scratch[m] = tap.age + 2 - m < ring.filled ? ring.buffer[(std::size_t) slot] : 0.0f;
+    // Across the wrap in pieces; then the oldest slots, where they lie before the history, as zeros.
+    for (int m = 0; m < span;)
+    {
+        const int slot = (index + m) % size;
+        const int piece = std::min (span - m, size - slot);
+        std::copy (ring.buffer.data() + slot, ring.buffer.data() + slot + piece, scratch + m);
+        m += piece;
+    }
+    for (int m = 0; m < span && tap.age + 2 - m >= ring.filled; ++m)
+        scratch[m] = 0.0f;
     return scratch;
 }
 
@@ -443,19 +451,25 @@ void Reverb::mixChunk (float* left, float* right, const ChunkParameters& p) noex
     const Float8 steps { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
     for (int i = 0; i < n; i += group)
     {
+        // A last group shorter than eight goes through a copy, not past the chunk's end.
         const int lanes = std::min (group, n - i);
-        alignas (32) float dry[2][group] {};
-        std::copy (left + i, left + i + lanes, dry[0]);
-        std::copy (right + i, right + i + lanes, dry[1]);
+        alignas (32) float partial[2][group] {};
+        float* const l = lanes == group ? left + i : partial[0];
+        float* const r = lanes == group ? right + i : partial[1];
+        std::copy (left + i, left + i + lanes, l);
+        std::copy (right + i, right + i + lanes, r);
         const Float8 t = ((float) i + steps) / (float) n;
         const Float8 mix = (mixFrom + (mixTo - mixFrom) * t) * 0.01f;
         const Float8 enabled = enabledFrom + (enabledTo - enabledFrom) * t;
         const Float8 dryGain = 1.0f - mix * enabled;
         const Float8 wetGain = mix * load<Float8> (duckGains + i);
-        store (dry[0], load<Float8> (dry[0]) * dryGain + load<Float8> (wet[0] + i) * wetGain);
-        store (dry[1], load<Float8> (dry[1]) * dryGain + load<Float8> (wet[1] + i) * wetGain);
-        std::copy (dry[0], dry[0] + lanes, left + i);
-        std::copy (dry[1], dry[1] + lanes, right + i);
+        store (l, load<Float8> (l) * dryGain + load<Float8> (wet[0] + i) * wetGain);
+        store (r, load<Float8> (r) * dryGain + load<Float8> (wet[1] + i) * wetGain);
+        if (lanes < group)
+        {
+            std::copy (l, l + lanes, left + i);
+            std::copy (r, r + lanes, right + i);
+        }
     }
 }
 
