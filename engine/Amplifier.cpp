@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The kernels' four-double vectors pass between always-inlined helpers only, never across a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace fenwa
 {
@@ -14,24 +18,24 @@ namespace
 constexpr double voicingBias[2] = { 0.03, 0.12 };
 constexpr float voicingBiasTanh[2] = { 0.02999100275337696f, 0.11942730098962784f };
 
-Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
-Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
+FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
+FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
-// tanh with first-order antiderivative anti-aliasing, both channels at once: the mean of tanh
-// over the segment from the previous input to this one. Where neighbours (nearly) coincide the
-// quotient would lose its digits, so tanh of the midpoint stands in.
-Float2 antialiasedTanh (Double2 x, Double2& previous, Double2& previousIntegral) noexcept
+typedef int Int4 __attribute__ ((vector_size (16)));
+
+// Loads and stores of a vector at any position in an array of its elements.
+template <typename V, typename T>
+FENWA_KERNEL_BODY V load (const T* p) noexcept
 {
-    const Double2 integral = pairmath::tanhIntegral (x);
-    const Double2 dx = x - previous;
-    const auto apart = pairmath::abs (dx) > 1.0e-5;
-    Double2 o = (integral - previousIntegral) / (apart ? dx : splat (1.0));
-    for (int ch = 0; ch < 2; ++ch)
-        if (! apart[ch])
-            o[ch] = std::tanh ((previous[ch] + x[ch]) / 2.0);
-    previous = x;
-    previousIntegral = integral;
-    return narrow (o);
+    V v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template <typename V, typename T>
+FENWA_KERNEL_BODY void store (T* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
 }
 
 // The shaper memory at rest: the bias and the antiderivative there.
@@ -278,60 +282,117 @@ void Amplifier::runVoicingBaseline (Instance& instance, int voicing, const float
 FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicing, const float* const* in, float* const* out,
                                                   int numSamples, const ChunkGains& gains)
 {
+    using pairmath::Double4;
+    using pairmath::Float4;
+
+    for (int u = 0; u < numSamples; u += 4)
+    {
+        const Int4 next = Int4 { u + 1, u + 2, u + 3, u + 4 };
+        store (position + u, __builtin_convertvector (next, Float4) / (float) numSamples);
+    }
+
     // The samples in which this voicing has a share; in the others it contributes nothing and
     // keeps its state, so running the rest in order is the same as skipping those.
     int count = 0;
-    for (int u = 0; u < numSamples; ++u)
+    if (gains.channelLast == gains.channelNew)
     {
-        const float c = gains.channelLast + (gains.channelNew - gains.channelLast) * ((float) (u + 1) / (float) numSamples);
-        if (voicing == clean ? c == 1.0f : c == 0.0f)
-            out[0][u] = out[1][u] = 0.0f;
-        else
-            active[count++] = u;
+        // A steady share: run() calls only a voicing that has one.
+        for (int u = 0; u < numSamples; ++u)
+            active[u] = u;
+        count = numSamples;
     }
+    else
+    {
+        for (int u = 0; u < numSamples; ++u)
+        {
+            const float c = gains.channelLast + (gains.channelNew - gains.channelLast) * position[u];
+            if (voicing == clean ? c == 1.0f : c == 0.0f)
+                out[0][u] = out[1][u] = 0.0f;
+            else
+                active[count++] = u;
+        }
+    }
+    if (count == 0)
+        return;
 
     // Each step runs over the whole block before the next, so that the processor overlaps
-    // consecutive samples instead of waiting on one sample's long chain of filters and shapers.
+    // consecutive samples instead of waiting on one sample's long chain of filters and shapers;
+    // the shapers, free of recursion, take two samples of the pair (four values) at once.
+    // `work` holds a left/right pair per sample; flat, the values of two samples make a Float4.
+    float* const flat = reinterpret_cast<float*> (work);
+    const int groups = (count + 1) / 2;
+
     auto& f = instance.filters[voicing];
-    const auto ramp = [numSamples] (float from, float to, int u) { return from + (to - from) * ((float) (u + 1) / (float) numSamples); };
     const float preLast = gains.preLast[voicing], preNew = gains.preNew[voicing];
     for (int m = 0; m < count; ++m)
     {
         const int u = active[m];
-        work[m] = narrow (f[inputHighPass].process (pairOf (in[0][u], in[1][u]))) * ramp (preLast, preNew, u);
+        work[m] = narrow (f[inputHighPass].process (pairOf (in[0][u], in[1][u]))) * (preLast + (preNew - preLast) * position[u]);
     }
+    work[count] = work[count - 1];  // an odd count's last group gets a harmless second sample
 
+    // tanh with first-order antiderivative anti-aliasing: the mean of tanh over the segment from
+    // the previous input to this one. Where neighbours (nearly) coincide the quotient would lose
+    // its digits, so tanh of the midpoint stands in. The inputs and their antiderivatives are
+    // laid out after the pair that came before the block, so the previous sample of each value
+    // is two values back.
     const double bias = voicingBias[voicing];
     const float biasTanh = voicingBiasTanh[voicing];
-    Double2 previous = instance.adaaInput[voicing];
-    Double2 previousIntegral = instance.adaaIntegral[voicing];
-    for (int m = 0; m < count; ++m)
-        work[m] = antialiasedTanh (widen (work[m]) + bias, previous, previousIntegral) - biasTanh;
-    instance.adaaInput[voicing] = previous;
-    instance.adaaIntegral[voicing] = previousIntegral;
+    double* const x = shaperInput + 4;
+    double* const integral = shaperIntegral + 4;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        x[ch - 2] = instance.adaaInput[voicing][ch];
+        integral[ch - 2] = instance.adaaIntegral[voicing][ch];
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        const Double4 xg = __builtin_convertvector (load<Float4> (flat + 4 * g), Double4) + bias;
+        store (x + 4 * g, xg);
+        store (integral + 4 * g, pairmath::tanhIntegral (xg));
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        const Double4 xg = load<Double4> (x + 4 * g), previous = load<Double4> (x + 4 * g - 2);
+        const Double4 dx = xg - previous;
+        const auto apart = pairmath::abs (dx) > 1.0e-5;
+        Double4 o = (load<Double4> (integral + 4 * g) - load<Double4> (integral + 4 * g - 2)) / (apart ? dx : pairmath::broadcast<Double4> (1.0));
+        if ((apart[0] & apart[1] & apart[2] & apart[3]) == 0)
+            o = apart ? o : pairmath::tanh ((previous + xg) / 2.0);
+        store (flat + 4 * g, __builtin_convertvector (o, Float4) - biasTanh);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        instance.adaaInput[voicing][ch] = x[2 * count - 2 + ch];
+        instance.adaaIntegral[voicing][ch] = integral[2 * count - 2 + ch];
+    }
 
     if (voicing == clean)
     {
-        for (int m = 0; m < count; ++m)
-            work[m] = work[m] / 1.5f;
+        for (int g = 0; g < groups; ++g)
+            store (flat + 4 * g, load<Float4> (flat + 4 * g) / 1.5f);
     }
     else
     {
         // The drive voicing clips a second time after a low-pass, with its own small offset.
         for (int m = 0; m < count; ++m)
+            work[m] = narrow (f[driveLowPass].process (widen (work[m])));
+        for (int g = 0; g < groups; ++g)
         {
-            const Float2 w = narrow (f[driveLowPass].process (widen (work[m])));
-            work[m] = (narrow (pairmath::tanh (widen (2.5f * w - 0.06f))) - gains.innerTanhOffset) / 2.5f;
+            const Float4 w = load<Float4> (flat + 4 * g);
+            const Double4 t = pairmath::tanh (__builtin_convertvector (2.5f * w - 0.06f, Double4));
+            store (flat + 4 * g, (__builtin_convertvector (t, Float4) - gains.innerTanhOffset) / 2.5f);
         }
     }
 
     for (int m = 0; m < count; ++m)
     {
         const Double2 toned = f[treble].process (f[middle].process (f[bass].process (f[dcBlock].process (widen (work[m])))));
-        work[m] = narrow (toned) * ramp (gains.masterLast, gains.masterNew, active[m]);
+        work[m] = narrow (toned) * (gains.masterLast + (gains.masterNew - gains.masterLast) * position[active[m]]);
     }
 
-    // Power-supply sag: the louder the stage, the softer and earlier the final clipping.
+    // Power-supply sag: the louder the stage, the softer and earlier the final clipping. The
+    // envelope is the only recursion; its gain and the clipping run over the block after it.
     const double rate = sampleRate * instance.factor;
     const float sagRise = onePoleCoefficient (0.02, rate), sagFall = onePoleCoefficient (0.15, rate);
     float sag = instance.sagEnv[voicing];
@@ -341,10 +402,22 @@ FENWA_KERNEL_BODY void Amplifier::runVoicingBody (Instance& instance, int voicin
         const float level = std::max (r[0] * r[0], r[1] * r[1]);
         const float e = level > sag ? sagRise : sagFall;
         sag = sag * e + level * (1.0f - e);
-        const float k = 1.2f / (1.0f + 0.15f * std::min (std::sqrt (sag), 2.0f));
-        work[m] = narrow (pairmath::tanh (widen (r * k))) / 1.2f;
+        sagGain[m] = sag;
     }
     instance.sagEnv[voicing] = sag;
+    for (int m = 0; m < count; m += 4)
+    {
+        const Float4 root = __builtin_ia32_sqrtps (load<Float4> (sagGain + m));
+        const Float4 two = Float4 {} + 2.0f;
+        store (sagGain + m, 1.2f / (1.0f + 0.15f * (two < root ? two : root)));
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        const float k0 = sagGain[2 * g], k1 = sagGain[2 * g + 1];
+        const Float4 r = load<Float4> (flat + 4 * g) * Float4 { k0, k0, k1, k1 };
+        const Double4 t = pairmath::tanh (__builtin_convertvector (r, Double4));
+        store (flat + 4 * g, __builtin_convertvector (t, Float4) / 1.2f);
+    }
 
     for (int m = 0; m < count; ++m)
     {
@@ -372,6 +445,12 @@ void Amplifier::stepWeights (const ChunkParameters& p)
     weightsSettled = true;
     for (int k = 0; k < numInstances; ++k)
         weightsSettled = weightsSettled && (k == selected ? weights[k] == 1.0f : weights[k] == 0.0f);
+}
+
+void Amplifier::stepWeights (const ChunkParameters& p, int steps)
+{
+    for (int i = 0; i < steps && ! (weights[selected] == 1.0f && weightsSettled); ++i)
+        stepWeights (p);
 }
 
 bool Amplifier::silentOutput (int n) const noexcept
@@ -414,5 +493,101 @@ float Amplifier::mix (int channel, int i, float dryAligned, float t, const Chunk
     const float level = p.rampGain (param::ampLevel, t);
     const float mixed = (dryAligned + (amp - dryAligned) * blend) * level;
     return dryAligned + (mixed - dryAligned) * p.ramp (param::ampEnabled, t);
+}
+} // namespace fenwa
+
+namespace fenwa
+{
+void Amplifier::readAligned (Instance& instance, int channel, float* out, int n)
+{
+    // What alignTap.read gives after each of the chunk's writes: the line's history before the
+    // chunk (silence where nothing was written since the clear) followed by the chunk, laid out
+    // in one run, so that every read is plain indexing.
+    auto& line = instance.align[channel];
+    const RingTap& tap = instance.alignTap;
+    const int before = tap.age + 3;
+    const int size = line.size();
+    for (int j = 0; j < before; ++j)
+    {
+        const int age = before - 1 - j;
+        int index = line.writePos - 1 - age;
+        index = index < 0 ? index + size : index;
+        linear[j] = age < line.filled ? line.buffer[(size_t) index] : 0.0f;
+    }
+    const float* const chunk = instance.io[channel];
+    std::copy (chunk, chunk + n, linear + before);
+    line.writeBlock (chunk, n);
+
+    if (tap.exact)
+    {
+        std::copy (linear + before - tap.age, linear + before - tap.age + n, out);
+        return;
+    }
+    // The taps aged age + 2 .. age - 1; one newer than the newest sample reads as silence.
+    const float* const s = linear + before - tap.age - 2;
+    const Double2 w0 = splat (tap.weight[0]), w1 = splat (tap.weight[1]), w2 = splat (tap.weight[2]);
+    const Double2 w3 = splat (tap.age >= 1 ? tap.weight[3] : 0.0);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        // Two reads at once, each lane summing in the order of the single read.
+        const auto tapsFrom = [s, i] (int k) { return __builtin_ia32_cvtps2pd (load<pairmath::Float4> (s + i + k)); };
+        const Double2 y = tapsFrom (0) * w0 + tapsFrom (1) * w1 + tapsFrom (2) * w2 + tapsFrom (3) * w3;
+        store (out + i, narrow (y));
+    }
+    if (i < n)
+        out[i] = (float) (s[i] * w0[0] + s[i + 1] * w1[0] + s[i + 2] * w2[0] + s[i + 3] * w3[0]);
+}
+
+void Amplifier::mixChunk (float (&wet)[2][maxChunk], const ChunkParameters& p)
+{
+    const int n = p.numSamples;
+    const bool steady = weights[selected] == 1.0f && weightsSettled;
+    if (idle || steady)
+        stepWeights (p, n);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            stepWeights (p);
+            for (int k = 0; k < numInstances; ++k)
+                weightAt[k][i] = weights[k];
+        }
+    if (idle)
+        return;
+
+    // Four samples at a time; the arrays hold whole groups of four, the last group's extra
+    // samples being left unused.
+    using pairmath::Float4;
+    const auto positions = [n] (int i) { return __builtin_convertvector ((Int4 { i + 1, i + 2, i + 3, i + 4 }), Float4) / (float) n; };
+    const float blendLast = p.last[param::ampBlend], blendStep = p.current[param::ampBlend] - blendLast;
+    const float levelLast = p.lastGain[param::ampLevel], levelStep = p.currentGain[param::ampLevel] - levelLast;
+    const float onLast = p.last[param::ampEnabled], onStep = p.current[param::ampEnabled] - onLast;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fill (ampSum, ampSum + ((n + 3) & ~3), 0.0f);
+        for (int k = 0; k < numInstances; ++k)
+        {
+            if (! running[k])
+                continue;
+            readAligned (instances[(size_t) k], ch, tapped, n);
+            for (int i = 0; i < n; i += 4)
+            {
+                const Float4 w = steady ? Float4 {} + weights[k] : load<Float4> (weightAt[k] + i);
+                store (ampSum + i, load<Float4> (ampSum + i) + load<Float4> (tapped + i) * w);
+            }
+        }
+
+        // The mix as mix() computes it, into the last group's spare samples too, then copied.
+        float* const y = wet[ch];
+        for (int i = 0; i < n; i += 4)
+        {
+            const Float4 t = positions (i);
+            const Float4 dry = load<Float4> (y + i);
+            const Float4 blend = (blendLast + blendStep * t) * 0.01f;
+            const Float4 mixed = (dry + (load<Float4> (ampSum + i) - dry) * blend) * (levelLast + levelStep * t);
+            store (tapped + i, dry + (mixed - dry) * (onLast + onStep * t));
+        }
+        std::copy (tapped, tapped + n, y);
+    }
 }
 } // namespace fenwa

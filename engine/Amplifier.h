@@ -49,9 +49,17 @@ public:
     // Per sample, before the channels: moves the instance weights towards the selected factor.
     void stepWeights (const ChunkParameters& p);
 
+    // `steps` calls of stepWeights at once (a chunk that skips mix).
+    void stepWeights (const ChunkParameters& p, int steps);
+
     // Per sample and channel: the aligned amplifier output mixed with `dryAligned` (the gate
     // output delayed by maxLatency).
     float mix (int channel, int i, float dryAligned, float t, const ChunkParameters& p);
+
+    // The whole chunk at once: per sample a weight step, then for each channel what mix gives.
+    // `wet` holds the aligned dry signal and receives the mix in its place; while the amplifier
+    // is left out it keeps the dry signal and only the weights move.
+    void mixChunk (float (&wet)[2][maxChunk], const ChunkParameters& p);
 
     // Readings about the instances.
     float weight (int k) const noexcept { return weights[k]; }
@@ -100,6 +108,7 @@ private:
     void runVoicingWide (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void runVoicingBaseline (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
     void runVoicingBody (Instance&, int voicing, const float* const* in, float* const* out, int, const ChunkGains&);
+    void readAligned (Instance& instance, int channel, float* out, int n);
 
     std::array<Instance, numInstances> instances;
     float weights[numInstances] { 0.0f, 1.0f, 0.0f, 0.0f };
@@ -114,9 +123,25 @@ private:
     // The latest gated input, to warm up an instance that joins.
     Ring history[2];
 
-    // One voicing's samples between its steps, and which samples of the block it runs.
-    Float2 work[maxChunk * 8] {};
+    // One voicing's samples between its steps (a left/right pair per sample, and room for the
+    // kernels' last group of four values), and which samples of the block it runs.
+    Float2 work[maxChunk * 8 + 2] {};
     int active[maxChunk * 8] {};
+    // Per sample of the block: its position (u + 1) / n in the block's ramps, and the sag's gain.
+    float position[maxChunk * 8 + 4] {};
+    float sagGain[maxChunk * 8 + 4] {};
+    // The shaper's inputs and their antiderivatives, a pair per sample, after the pair of the
+    // sample before the block (at 2 and 3).
+    alignas (32) double shaperInput[2 * maxChunk * 8 + 8] {};
+    alignas (32) double shaperIntegral[2 * maxChunk * 8 + 8] {};
+
+    // Per sample of a chunk that moves the weights: each instance's weight after that sample's step.
+    float weightAt[numInstances][maxChunk] {};
+    // mixChunk's aligned amplifier output, one instance's reading of it, and the alignment line's
+    // history before the chunk followed by the chunk.
+    float ampSum[maxChunk] {};
+    float tapped[maxChunk] {};
+    float linear[maxChunk * 2] {};
 
     // The drive voicing's output at the oversampled rate, mixed with the clean voicing's.
     float driveOut[2][maxChunk * 8] {};

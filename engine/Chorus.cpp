@@ -1,11 +1,36 @@
 #include "engine/Chorus.h"
 
+#include "engine/FloatLanes.h"
 #include "engine/Oscillators.h"
+
+#include <algorithm>
 
 #include <cmath>
 
 namespace fenwa
 {
+namespace
+{
+typedef int Int2 __attribute__ ((vector_size (8)));
+
+// The delay limited to 0 .. size - 5, as RingTap::set limits it.
+inline Double2 clampDelay (Double2 delay, int size) noexcept
+{
+    const double maxDelay = (double) (size - 5);
+    const Double2 d = delay < 0.0 ? splat (0.0) : delay;
+    return delay > maxDelay ? splat (maxDelay) : d;
+}
+
+// RingTap's Lagrange weights and sum for both channels at once, the four taps of each side by side.
+inline Double2 interpolatePair (const float* l, const float* r, Double2 fraction) noexcept
+{
+    const Double2 f = 1.0 - fraction;
+    const Double2 a = f + 1.0, b = f - 1.0, c = f - 2.0;
+    const Double2 w0 = -f * b * c * (1.0 / 6.0), w1 = a * b * c * 0.5, w2 = -a * f * c * 0.5, w3 = a * f * b * (1.0 / 6.0);
+    return roundToFloat (pairOf (l[0], r[0]) * w0 + pairOf (l[1], r[1]) * w1 + pairOf (l[2], r[2]) * w2 + pairOf (l[3], r[3]) * w3);
+}
+} // namespace
+
 void Chorus::prepare (double rate)
 {
     sampleRate = rate;
@@ -16,12 +41,10 @@ void Chorus::prepare (double rate)
 
 void Chorus::reset()
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        line[ch].clear();
-        lowCut[ch].clear();
-        highCut[ch].clear();
-    }
+    for (auto& l : line)
+        l.clear();
+    lowCut.clear();
+    highCut.clear();
     oscillator.reset();
     idle = false;
     rest.clear();
@@ -38,12 +61,10 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
     }
     if (idle)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            line[ch].clear();
-            lowCut[ch].clear();
-            highCut[ch].clear();
-        }
+        for (auto& l : line)
+            l.clear();
+        lowCut.clear();
+        highCut.clear();
         rest.clear();
         idle = false;
     }
@@ -62,20 +83,115 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
             rest.catchUp (l);
         rest.clear();
     }
-    for (int i = 0; i < n; ++i)
+    const int run = readAheadRun();
+    if (run < 1)
     {
-        const float t = (float) (i + 1) / (float) n;
-        rest.noteWrites (magnitudeBits (left[i]) | magnitudeBits (right[i]));
-        left[i] = process (0, left[i], t, p);
-        right[i] = process (1, right[i], t, p);
-        oscillator.advance();
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) (i + 1) / (float) n;
+            rest.noteWrites (magnitudeBits (left[i]) | magnitudeBits (right[i]));
+            left[i] = process (0, left[i], t, p);
+            right[i] = process (1, right[i], t, p);
+            oscillator.advance();
+        }
     }
-    if (p.mayRest && rest.zeroRun > 0 && rest.covers (line[0]) && rest.covers (line[1]) && lowCut[0].settledAtZero()
-        && lowCut[1].settledAtZero() && highCut[0].settledAtZero() && highCut[1].settledAtZero())
+    else
+    {
+        rest.noteWriteBlock (left, right, n);
+        oscillator.run (n, [this] (int i, Double2 values) { delay[i] = sampleRate * (0.012 + depthSeconds * values); });
+
+        // Runs of reads, each followed by the run's writes, none of which the reads reach.
+        const int size = line[0].size();
+        for (int start = 0; start < n; start += run)
+        {
+            const int m = std::min (run, n - start);
+            // Filled rings written in step: all four taps of a read are written, and unless
+            // they straddle the wrap they lie side by side.
+            const bool steady = line[0].filled == size && line[1].filled == size && line[0].writePos == line[1].writePos;
+            const int writePos = line[0].writePos;
+            const float* buffer[2] = { line[0].buffer.data(), line[1].buffer.data() };
+            for (int k = 0; k < m; ++k)
+            {
+                Double2 read;
+                if (steady)
+                {
+                    const Double2 d = clampDelay (delay[start + k], size);
+                    const Int2 age = __builtin_convertvector (d, Int2);
+                    const Double2 fraction = d - __builtin_convertvector (age, Double2);
+                    int position = writePos + k + 1;
+                    position = position >= size ? position - size : position;
+                    int first[2];
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        first[ch] = position - 3 - age[ch];
+                        first[ch] = first[ch] < 0 ? first[ch] + size : first[ch];
+                    }
+                    // (A delay that is not a number gives no age of 1 or more.)
+                    if ((fraction[0] != 0.0) & (fraction[1] != 0.0) & (age[0] >= 1) & (age[1] >= 1) & (first[0] + 3 < size)
+                        & (first[1] + 3 < size))
+                        read = interpolatePair (buffer[0] + first[0], buffer[1] + first[1], fraction);
+                    else
+                        read = readPair (delay[start + k], k + 1);
+                }
+                else
+                    read = readPair (delay[start + k], k + 1);
+                const Double2 filtered = highCut.process (lowCut.process (read));
+                wet[0][start + k] = (float) filtered[0];
+                wet[1][start + k] = (float) filtered[1];
+            }
+            line[0].writeBlock (left + start, m);
+            line[1].writeBlock (right + start, m);
+        }
+
+        const float enabledLast = p.last[param::chorusEnabled], enabledNow = p.current[param::chorusEnabled];
+        const float mixLast = p.last[param::chorusMix], mixNow = p.current[param::chorusMix];
+        float* io[2] = { left, right };
+        inGroupsOfFour (n, [&] (int i, int m) {
+            const Float4 t = rampPositions (i, n);
+            const Float4 amount = ramp4 (enabledLast, enabledNow, t) * (ramp4 (mixLast, mixNow, t) * 0.01f);
+            for (int ch = 0; ch < 2; ++ch)
+                storeGroup (io[ch] + i, loadGroup (io[ch] + i, m) * (1.0f - amount) + load4 (wet[ch] + i) * amount, m);
+        });
+    }
+    if (p.mayRest && rest.zeroRun > 0 && rest.covers (line[0]) && rest.covers (line[1]) && lowCut.settledAtZero()
+        && highCut.settledAtZero())
     {
         rest.active = true;
         rest.pendingSamples = 0;
     }
+}
+
+int Chorus::readAheadRun() const noexcept
+{
+    // The oscillator's values stay within 1 by far less than the margin.
+    const double shortest = sampleRate * (0.012 - depthSeconds * 1.000001);
+    return shortest >= 3.0 ? std::min ((int) shortest, line[0].size() - 5) - 1 : 0;
+}
+
+Double2 Chorus::readPair (Double2 delay, int writes) const noexcept
+{
+    // RingTap::set and read for both channels at once, the taps in place of the run's writes.
+    const int size = line[0].size();
+    const Double2 d = clampDelay (delay, size);
+    const int age[2] = { (int) d[0], (int) d[1] };
+    const Double2 fraction = d - pairOf ((double) age[0], (double) age[1]);
+    bool direct = fraction[0] != 0.0 && fraction[1] != 0.0;
+    int index[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int writePos = (line[ch].writePos + writes) % size;
+        const int filled = std::min (line[ch].filled + writes, size);
+        index[ch] = writePos - 3 - age[ch];
+        if (index[ch] < 0)
+            index[ch] += size;
+        direct = direct && age[ch] >= 1 && age[ch] + 2 < filled && index[ch] + 3 < size;
+    }
+    if (direct)
+        return interpolatePair (line[0].buffer.data() + index[0], line[1].buffer.data() + index[1], fraction);
+    RingTap tap[2];
+    for (int ch = 0; ch < 2; ++ch)
+        tap[ch].set (line[ch], delay[ch]);
+    return pairOf (tap[0].readAfter (line[0], writes), tap[1].readAfter (line[1], writes));
 }
 
 void Chorus::advance() noexcept
@@ -85,10 +201,8 @@ void Chorus::advance() noexcept
 
 void Chorus::setup (const ChunkParameters& p)
 {
-    lowCut[0].set (Biquad::HighPass, sampleRate, p.value (param::chorusLowcut), butterworthQ, 0.0);
-    highCut[0].set (Biquad::LowPass, sampleRate, p.value (param::chorusHighcut), butterworthQ, 0.0);
-    lowCut[1].copyCoefficients (lowCut[0]);
-    highCut[1].copyCoefficients (highCut[0]);
+    lowCut.set (Biquad::HighPass, sampleRate, p.value (param::chorusLowcut), butterworthQ, 0.0);
+    highCut.set (Biquad::LowPass, sampleRate, p.value (param::chorusHighcut), butterworthQ, 0.0);
 
     depthSeconds = (double) (p.value (param::chorusDepth) * 0.006f * 0.01f);
     oscillator.start (twoPi * (double) p.value (param::chorusRate) / sampleRate);
@@ -99,8 +213,8 @@ float Chorus::process (int channel, float x, float t, const ChunkParameters& p) 
     line[channel].write (x);
     // sin (phase + pi / 2) = cos (phase): the right channel runs a quarter period ahead.
     const double delay = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
-    const float wet = highCut[channel].processSample (lowCut[channel].processSample (readRing (line[channel], delay)));
+    const float wetSample = highCut.processChannel (channel, lowCut.processChannel (channel, readRing (line[channel], delay)));
     const float amount = p.ramp (param::chorusEnabled, t) * (p.ramp (param::chorusMix, t) * 0.01f);
-    return x * (1.0f - amount) + wet * amount; // exact dry at 0, exact wet at 1
+    return x * (1.0f - amount) + wetSample * amount; // exact dry at 0, exact wet at 1
 }
 } // namespace fenwa

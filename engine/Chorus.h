@@ -6,6 +6,7 @@
 #include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
+#include "engine/StereoBiquad.h"
 
 namespace fenwa
 {
@@ -40,10 +41,20 @@ public:
 private:
     double sampleRate = 48000.0;
     Ring line[2];
-    Biquad lowCut[2], highCut[2];
+    StereoBiquad lowCut, highCut;
     SineOscillator oscillator;
     double depthSeconds = 0.0;
     bool idle = false;
     Resting rest;  // the lines and filters hold only zeros: silence passes as it is
+    Double2 delay[chunkCapacity] {};  // both channels' read delays in samples over the chunk
+    float wet[2][chunkCapacity] {};
+
+    // The most samples that can be read before they are written: no read of the chunk reaches
+    // back less than this many samples further. Below 1 the chunk runs sample by sample.
+    int readAheadRun() const noexcept;
+
+    // Both channels' wet reads at the delays (in samples) after `writes` more writes, as
+    // process() reads them right after its write.
+    Double2 readPair (Double2 delay, int writes) const noexcept;
 };
 } // namespace fenwa

@@ -6,6 +6,9 @@
 #include "engine/Resting.h"
 #include "engine/Ring.h"
 #include "engine/RingTap.h"
+#include "engine/StereoBiquad.h"
+
+#include <algorithm>
 
 namespace fenwa
 {
@@ -45,7 +48,7 @@ public:
 private:
     double sampleRate = 48000.0;
     Ring line[2];
-    Biquad lowCut[2], highCut[2];
+    StereoBiquad lowCut, highCut;
     Ducker ducker;
     RingTap fromTap, toTap;
     double delayFrom = -1.0, delayTo = 0.0;
@@ -54,8 +57,28 @@ private:
     bool pingPong = false;
     Resting rest;
 
+    // The chunk's echoes (then its wet signal), the values written into the lines, and the
+    // ducking gains.
+    float echo[2][chunkCapacity] {}, fromEcho[2][chunkCapacity] {}, written[2][chunkCapacity] {};
+    float duckGain[chunkCapacity] {};
+
     // Whether every slot that this chunk's reads can reach holds a zero, `pending` zeros having
     // been skipped since the rest began.
     bool readsOnlyZeros (int pending) const noexcept;
+
+    // The most samples whose reads can be taken before their writes: no read reaches them.
+    int readAheadRun() const noexcept;
+
+    // The crossfade weight of this sample, stepping on for the next.
+    float stepCrossfade() noexcept
+    {
+        const float xf = delayXfade;
+        delayXfade = std::min (1.0f, delayXfade + xfadeStep);
+        return xf;
+    }
+
+    // One sample's filters and feedback from its echo pair and its input: the values to write
+    // into the lines, and the wet pair returned.
+    Float2 feed (Double2 echoes, float left, float right, float& writeLeft, float& writeRight) noexcept;
 };
 } // namespace fenwa

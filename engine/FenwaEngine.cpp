@@ -1,9 +1,12 @@
 #include "engine/FenwaEngine.h"
 
+#include "engine/FloatLanes.h"
 #include "engine/Resting.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace fenwa
 {
@@ -14,6 +17,19 @@ constexpr int rampedDecibels[] = { param::inputTrim, param::ampMaster, param::am
 
 // Written so that a rate that is not a number ends at the bottom too.
 double clampRate (double rate) { return ! (rate >= 44100.0) ? 44100.0 : std::min (rate, 192000.0); }
+
+// Passes a chunk through a delay line of `delay` >= 1 samples read by `tap` (set at delay - 1,
+// read before each write), in runs short enough that no read reaches the run's own writes.
+void delayThrough (Ring& line, const RingTap& tap, int delay, const float* in, float* out, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const int run = std::min (delay, n - done);
+        tap.readBlock (line, out + done, run);
+        line.writeBlock (in + done, run);
+        done += run;
+    }
+}
 } // namespace
 
 FenwaEngine::FenwaEngine()
@@ -44,8 +60,8 @@ void FenwaEngine::prepare (double rate)
         mixDry[ch].resize (maxLatency + 16);
         bypassDry[ch].resize (maxLatency + lookahead + 16);
     }
-    dryTap.set (ampDry[0], (double) maxLatency);
-    bypassTap.set (bypassDry[0], (double) (maxLatency + lookahead));
+    dryTap.set (ampDry[0], (double) (maxLatency - 1));
+    bypassTap.set (bypassDry[0], (double) (maxLatency + lookahead - 1));
     reset();
 }
 
@@ -139,15 +155,14 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
 
     // Each stage runs over the whole chunk before the next; every stage's state is its own, so
     // this gives what carrying one sample through the whole chain at a time would.
-    const bool ampOut = amplifier.skipped();
     const bool frontSilent = allZero (rawIn[0], rawIn[1], n) && allZero (gated[0], gated[1], n);
-    if (frontSilent && restOnSilence && frontZeroRun >= bypassDry[0].filled && frontZeroRun >= ampDry[0].filled
-        && amplifier.silentOutput (n))
+    const bool silentChunk = frontSilent && restOnSilence && frontZeroRun >= bypassDry[0].filled
+                             && frontZeroRun >= ampDry[0].filled && amplifier.silentOutput (n);
+    if (silentChunk)
     {
         // Silence in, and only zeros in every dry line and in the amplifier: the chain's input
         // is silence, and the lines move on as if zeros had been written.
-        for (int i = 0; i < n; ++i)
-            amplifier.stepWeights (p);
+        amplifier.stepWeights (p, n);
         for (int ch = 0; ch < 2; ++ch)
         {
             for (Ring* line : { &mixDry[ch], &bypassDry[ch], &ampDry[ch] })
@@ -158,21 +173,17 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
         }
         amplifier.skipSilentChunk (n);
     }
-    else for (int i = 0; i < n; ++i)
+    else
     {
-        const float t = (float) (i + 1) / (float) n;
-        amplifier.stepWeights (p);
         for (int ch = 0; ch < 2; ++ch)
         {
-            mixDry[ch].write (rawIn[ch][i]);
-            rawAligned[ch][i] = dryTap.read (mixDry[ch]);
-            bypassDry[ch].write (rawIn[ch][i]);
-            bypassAligned[ch][i] = bypassTap.read (bypassDry[ch]);
-            ampDry[ch].write (gated[ch][i]);
-            const float dryAmp = dryTap.read (ampDry[ch]);
-            wet[ch][i] = ampOut ? dryAmp : amplifier.mix (ch, i, dryAmp, t, p);
+            delayThrough (mixDry[ch], dryTap, maxLatency, rawIn[ch], rawAligned[ch], n);
+            delayThrough (bypassDry[ch], bypassTap, maxLatency + lookahead, rawIn[ch], bypassAligned[ch], n);
+            delayThrough (ampDry[ch], dryTap, maxLatency, gated[ch], wet[ch], n);
         }
     }
+    if (! silentChunk)
+        amplifier.mixChunk (wet, p);
 
     frontZeroRun = frontSilent ? std::min (frontZeroRun + n, 1 << 30) : 0;
 
@@ -183,31 +194,40 @@ void FenwaEngine::processChunk (float* left, float* right, int n, const Paramete
     reverb.process (wet[0], wet[1], p);
     outputStage.process (wet[0], wet[1], rawAligned[0], rawAligned[1], p);
 
-    float peak = 0.0f;
-    bool nonFinite = false;
+    // The bypass mix and the finite check four samples at a time: |y| as bits orders like the
+    // float, and from 0x7f800000 on it is an infinity or a NaN.
+    const float bypassLast = forceBypass ? 1.0f : p.last[param::globalBypass];
+    const float bypassNow = forceBypass ? 1.0f : p.current[param::globalBypass];
+    Int4 peakBits {}, nonFinite {};
     float* out[2] = { left, right };
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = (float) (i + 1) / (float) n;
-        const float b = forceBypass ? 1.0f : p.ramp (param::globalBypass, t);
+    inGroupsOfFour (n, [&] (int i, int m) {
+        const Float4 b = ramp4 (bypassLast, bypassNow, rampPositions (i, n));
         for (int ch = 0; ch < 2; ++ch)
         {
+            const Float4 w = loadGroup (wet[ch] + i, m), dry = loadGroup (bypassAligned[ch] + i, m);
             // At full bypass the dry signal passes exactly, whatever the wet rounding.
-            const float w = wet[ch][i], dry = bypassAligned[ch][i];
-            float y = b >= 1.0f ? dry : w + (dry - w) * b;
-            if (! std::isfinite (y))
-            {
-                y = 0.0f;
-                nonFinite = true;
-            }
-            out[ch][i] = y;
-            peak = std::max (peak, std::fabs (y));
+            const Float4 mixed = b >= 1.0f ? dry : w + (dry - w) * b;
+            const Int4 bits = magnitudeBits4 (mixed);
+            const Int4 finite = bits < 0x7f800000;
+            storeGroup (out[ch] + i, finite ? mixed : Float4 {}, m);
+            const Int4 counted = bits & finite;
+            peakBits = peakBits > counted ? peakBits : counted;
+            nonFinite |= ~finite;
         }
+    });
+    std::int32_t peakBitsOfChunk = 0;
+    bool anyNonFinite = false;
+    for (int k = 0; k < 4; ++k)
+    {
+        peakBitsOfChunk = std::max (peakBitsOfChunk, peakBits[k]);
+        anyNonFinite = anyNonFinite || nonFinite[k] != 0;
     }
+    float peak;
+    std::memcpy (&peak, &peakBitsOfChunk, sizeof peak);
 
     // Sanitised input cannot produce this; should a state have gone non-finite all the same, it
     // would silence every chunk from now on, so start afresh (reset allocates nothing).
-    if (nonFinite)
+    if (anyNonFinite)
         reset();
 
     outputPeak = peak;

@@ -63,9 +63,10 @@ public:
     OutputStage outputStage;
 
     // Latency-aligned dry paths: gate output and raw input at maxLatency, raw input at
-    // maxLatency + lookahead for the bypass.
+    // maxLatency + lookahead for the bypass. The taps read before each write, one sample short
+    // of those delays, so that whole runs are read and then written at once.
     Ring ampDry[2], mixDry[2], bypassDry[2];
-    RingTap dryTap, bypassTap;  // maxLatency and maxLatency + lookahead behind the newest
+    RingTap dryTap, bypassTap;
 
     // The chunk's sanitised input and its input-stage and gate output.
     float rawIn[2][maxChunk] {};

@@ -9,8 +9,10 @@ namespace fenwa
 // Stereo 2^k-times oversampling with JUCE's maximum-quality half-band equiripple FIR stages and
 // its integer-latency compensation: the coefficients, the latency and every output sample are
 // those of juce::dsp::Oversampling<float> (filterHalfBandFIREquiripple, maximum quality, integer
-// latency). It runs the same sums in the same order, but over polyphase history buffers instead
-// of shifting the filter state every sample, four outputs at a time.
+// latency). It runs the same sums in the same order, but polyphase over history buffers instead
+// of shifting the filter state every sample, both channels and many outputs at a time. The
+// baseline kernels give JUCE's samples bit for bit; the AVX2/FMA ones round each tap's product
+// and sum once, a difference of float rounding.
 class HalfBandOversampler
 {
 public:
@@ -39,7 +41,8 @@ public:
     bool settledAtZero (const float* const* lastOutput, int n) const noexcept;
 
 private:
-    // Input history followed by the block, so every filter window is contiguous.
+    // Input history followed by the block, so every filter window is contiguous. The kernels
+    // read whole vectors, so a few samples past the longest block are allocated too.
     struct History
     {
         std::vector<float> data;
@@ -65,12 +68,23 @@ private:
         float* channel[numChannels] {};
     };
 
-    static void upsample (Stage& stage, History& input, float* out, int n) noexcept;
-    static void downsample (Stage& stage, History& even, History& odd, const float* in, float* out, int n) noexcept;
+    // JUCE's Thiran all-pass of the integer-latency compensation, its delay below two samples:
+    // y[t] = x[t - 1] + alpha (x[t] - y[t - 1]).
+    struct FractionalDelay
+    {
+        float alpha = 0.0f;
+        float lastInput[numChannels] {}, lastOutput[numChannels] {};
+        void setDelay (float delayInSamples) noexcept;
+        void clear() noexcept;
+        void process (float* const* io, int n) noexcept;
+    };
+
+    void upsample (Stage& stage, float* const* out, int n) noexcept;
+    void downsample (Stage& stage, const float* const* in, float* const* out, int n) noexcept;
 
     std::vector<Stage> stages;
     std::vector<Level> levels;  // levels[s]: the signal after s up stages (levels[0] unused)
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delay { 8 };
+    FractionalDelay delay;
     float fractionalDelay = 0.0f;
     float latency = 0.0f;
 };

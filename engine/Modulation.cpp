@@ -1,5 +1,6 @@
 #include "engine/Modulation.h"
 
+#include "engine/FloatLanes.h"
 #include "engine/Oscillators.h"
 #include "engine/Resting.h"
 
@@ -47,11 +48,25 @@ void Modulation::process (float* left, float* right, const ChunkParameters& p) n
         motion.skip (n);
         return;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        process (left[i], right[i], (float) (i + 1) / (float) n, p);
-        advance();
-    }
+    tremolo.run (n, [this] (int i, Double2 values) { tremoloSine[i] = (float) values[0]; });
+    motion.run (n, [this] (int i, Double2 values) { motionSine[i] = (float) values[0]; });
+
+    // The per-sample form below, four samples at a time.
+    const float enabledLast = p.last[param::modEnabled], enabledNow = p.current[param::modEnabled];
+    const float blendLast = p.last[param::modBlend], blendNow = p.current[param::modBlend];
+    inGroupsOfFour (n, [&] (int i, int m) {
+        const Float4 l = loadGroup (left + i, m), r = loadGroup (right + i, m);
+        const Float4 trem = splat4 (1.0f - tremDepth) + tremDepth * load4 (tremoloSine + i);
+        const Float4 pan = motionDepth * load4 (motionSine + i);
+        const Float4 l1 = l * trem * (1.0f - pan);
+        const Float4 r1 = r * trem * (1.0f + pan);
+        const Float4 mid = (l1 + r1) * 0.5f;
+        const Float4 side = (l1 - r1) * 0.5f * width;
+        const Float4 t = rampPositions (i, n);
+        const Float4 k = ramp4 (enabledLast, enabledNow, t) * (ramp4 (blendLast, blendNow, t) * 0.01f);
+        storeGroup (left + i, l * (1.0f - k) + (mid + side) * k, m);
+        storeGroup (right + i, r * (1.0f - k) + (mid - side) * k, m);
+    });
 }
 
 void Modulation::process (float& left, float& right, float t, const ChunkParameters& p) noexcept

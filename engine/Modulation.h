@@ -33,5 +33,8 @@ private:
     SineOscillator tremolo, motion;
     double tremoloHz = 0.0;
     float tremDepth = 0.0f, motionDepth = 0.0f, width = 1.0f;
+
+    // The oscillators' sines over the chunk, in single precision as the mix uses them.
+    float tremoloSine[chunkCapacity] {}, motionSine[chunkCapacity] {};
 };
 } // namespace fenwa

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/StereoBiquad.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace fenwa
@@ -49,11 +52,48 @@ struct SineOscillator
         stepCosine = std::cos (increment);
     }
 
-    // n advances, while the stage that reads the oscillator is left out.
+    // n advances, while the stage that reads the oscillator is left out. The values turned
+    // before an anchor are replaced there, so up to the last anchor only the phase moves.
     void skip (int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            advance();
+        while (n >= untilAnchor)
+        {
+            for (int i = 0; i < untilAnchor; ++i)
+                phase = wrapPhase (phase + increment);
+            n -= untilAnchor;
+            untilAnchor = anchorSpacing;
+            sine = std::sin (phase);
+            cosine = std::cos (phase);
+        }
+        run (n, [] (int, Double2) {});
+    }
+
+    // n advances, calling sink (i, values) before the i-th with values = (sine, cosine): what
+    // reading the oscillator and calling advance() n times gives, the pair turned at once.
+    template <typename Sink>
+    void run (int n, Sink&& sink) noexcept
+    {
+        // (s, c) turns to (s C + c S, c C - s S), the second written as c C + s (-S).
+        Double2 values = pairOf (sine, cosine);
+        const Double2 turnSame = splat (stepCosine), turnCross = pairOf (stepSine, -stepSine);
+        for (int i = 0; i < n;)
+        {
+            const int segment = std::min (n - i, untilAnchor);
+            for (const int end = i + segment; i < end; ++i)
+            {
+                sink (i, values);
+                phase = wrapPhase (phase + increment);
+                values = values * turnSame + __builtin_shufflevector (values, values, 1, 0) * turnCross;
+            }
+            untilAnchor -= segment;
+            if (untilAnchor == 0)
+            {
+                untilAnchor = anchorSpacing;
+                values = pairOf (std::sin (phase), std::cos (phase));
+            }
+        }
+        sine = values[0];
+        cosine = values[1];
     }
 
     void advance() noexcept

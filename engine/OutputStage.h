@@ -1,9 +1,6 @@
 #pragma once
 
 #include "engine/ChunkParameters.h"
-#include "engine/Resting.h"
-#include "engine/Ring.h"
-#include "engine/RingTap.h"
 
 #include <cmath>
 #include <cstdint>
@@ -37,17 +34,27 @@ public:
 
     // roundf (halves away from zero) without the library call, exact for every float.
     static float roundHalfAway (float v) noexcept;
+    // roundHalfAway (v) * lsb in place, four at a time, zero as +0 (lsb a power of two): the
+    // dither's last step.
+    static void quantise (float* values, int n, float lsb) noexcept;
     float gain() const noexcept { return limiterGain; }
+    // Whether the last chunk was silence passed through without the per-sample work.
+    bool resting() const noexcept { return rested; }
     float ceiling() const noexcept { return ceilingGain; }
 
 private:
-    struct Peak
+    // The chunk (or, from the per-sample call, one sample at the given t) through every pass.
+    template <typename TimeOf>
+    void run (float* left, float* right, const float* dryLeft, const float* dryRight, int n, TimeOf timeOf,
+              const ChunkParameters& p) noexcept;
+    void slidingMaximum (int n) noexcept;
+    void trackGain (int n) noexcept;
+    float releaseStep (float gain, float target) const noexcept
     {
-        std::uint64_t index;
-        float level;
-    };
-
-    float slidingMaximum (float peak) noexcept;
+        return target < gain ? target : release * gain + (1.0f - release) * target;
+    }
+    void finish (float* left, float* right, const float* fromLeft, const float* fromRight, int n, bool limit) noexcept;
+    void keepHistory (int n) noexcept;
     bool silentWithin() const noexcept;
 
     // The last of a decaying tail can fall below the normal range when the caller runs without
@@ -57,16 +64,20 @@ private:
 
     double sampleRate = 48000.0;
     int lookahead = 48;
-    Ring limiterDelay[2];
-    RingTap lookaheadTap;
-    std::vector<Peak> peakWindow;
-    std::size_t peakHead = 0, peakCount = 0;
-    std::uint64_t sampleCounter = 0;
+    // The look-ahead lines and the peaks of the window, laid out flat: the last `lookahead`
+    // values of the previous chunks, then this chunk's. A sample leaves the line (and its peak
+    // the window) lookahead samples after it came in.
+    std::vector<float> delayed[2];
+    std::vector<float> peaks;
+    std::vector<float> windowPeak;  // per sample of the chunk, the largest peak in its window
+    std::vector<float> gains;       // per sample of the chunk, the limiter's gain
+    bool gainHeld = false;          // the chunk's gain stays limiterGain throughout
+    bool rested = false;
+    int zeroRun = 0;                // newest samples written into the lines that were zero, capped
     float limiterGain = 1.0f;
     std::uint32_t ditherSeed[2] { 1234567u, 7654321u };
 
     float ceilingGain = 1.0f, release = 0.0f, width = 1.0f, lsb = 0.0f;
     bool sumToMono = false, invert = false, limiterOn = true, ditherOn = false;
-    Resting rest;  // counts the zeros written into the look-ahead lines
 };
 } // namespace fenwa

@@ -43,6 +43,18 @@ struct Resting
     // (Capped: only runs up to the longest ring length matter.)
     void noteWrites (std::uint32_t written) noexcept { zeroRun = written != 0 ? 0 : std::min (zeroRun + 1, 1 << 30); }
 
+    // After n fully computed samples whose writes were a[i] and b[i]: n calls of noteWrites.
+    void noteWriteBlock (const float* a, const float* b, int n) noexcept
+    {
+        for (int i = n - 1; i >= 0; --i)
+            if ((magnitudeBits (a[i]) | magnitudeBits (b[i])) != 0)
+            {
+                zeroRun = n - 1 - i;
+                return;
+            }
+        zeroRun = (int) std::min ((long long) zeroRun + n, (long long) (1 << 30));
+    }
+
     bool covers (const Ring& ring) const noexcept { return zeroRun >= ring.filled; }
 
     void catchUp (Ring& ring) const noexcept { ring.skipZeros (pendingSamples); }

@@ -119,6 +119,14 @@ struct RingTap
             out[i] = readAt (buffer, n, wrapped (ring.writePos + i, n), std::min (ring.filled + i, n));
     }
 
+    // What read() gives after `writes` more writes, the ring not yet holding them: for reads
+    // that do not reach those writes.
+    float readAfter (const Ring& ring, int writes) const noexcept
+    {
+        const int n = ring.size();
+        return readAt (ring.buffer.data(), n, (ring.writePos + writes) % n, std::min (ring.filled + writes, n));
+    }
+
 private:
     float interpolate (const float* s) const noexcept
     {

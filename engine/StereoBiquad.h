@@ -75,6 +75,16 @@ struct StereoBiquad
         return roundToFloat (y);
     }
 
+    // One channel's sample through its lane alone, as Biquad::processSample computes it.
+    float processChannel (int ch, float in) noexcept
+    {
+        const double x = in;
+        const double y = b0[ch] * x + z1[ch];
+        z1[ch] = b1[ch] * x - a1[ch] * y + z2[ch];
+        z2[ch] = b2[ch] * x - a2[ch] * y;
+        return (float) y;
+    }
+
     void clear() noexcept { z1 = Double2 {}; z2 = Double2 {}; }
 
     // No memory of past input on either channel: zeros in give exactly zeros out.

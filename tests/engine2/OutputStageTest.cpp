@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
 #include <map>
 
 using namespace fenwa;
@@ -319,4 +320,93 @@ TEST (EffectsSoak, EveryEffectFeatureProcessesWithoutAllocating)
     for (int k = 0; k < 10; ++k)
         run.process (left, right);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (OutputStage, ChunkGivesTheSampleBySampleOutputBitForBit)
+{
+    // Loud stretches the limiter works on, quiet ones below the ceiling while the gain releases
+    // and after it has come to rest, and silence long enough to rest; mix and level ramping from
+    // chunk to chunk, chunks of uneven sizes.
+    struct Case { float limiter, dither, width, mono, phase, ceilingDb; };
+    const Case cases[] = {
+        { 1, 0, 100, 0, 0, -1 }, { 1, 1, 100, 0, 0, -0.1f }, { 1, 2, 140, 0, 1, -3 },
+        { 0, 1, 100, 0, 0, -1 }, { 1, 0, 0, 0, 0, -6 },     { 1, 1, 60, 1, 0, -1 },
+    };
+    auto input = [] (unsigned seed) {
+        auto v = loudNoiseWithClicks (20000, seed);
+        const auto quiet = noise (40000, seed + 10, 0.3f);
+        v.insert (v.end(), quiet.begin(), quiet.end());
+        v.insert (v.end(), 40000, 0.0f);
+        const auto again = noise (3000, seed + 20, 0.2f);
+        v.insert (v.end(), again.begin(), again.end());
+        v.insert (v.end(), 3000, 0.0f);
+        return v;
+    };
+    const auto left = input (1), right = input (2);
+    const auto dryLeft = noise ((int) left.size(), 3, 0.5f), dryRight = noise ((int) left.size(), 4, 0.5f);
+    for (const auto& c : cases)
+    {
+        OutputStage byChunk, bySample;
+        byChunk.prepare (48000, 48);
+        bySample.prepare (48000, 48);
+        auto snapshot = defaults();
+        snapshot[param::outputLimiter] = c.limiter;
+        snapshot[param::outputDither] = c.dither;
+        snapshot[param::outputWidth] = c.width;
+        snapshot[param::outputMono] = c.mono;
+        snapshot[param::outputPhase] = c.phase;
+        snapshot[param::outputCeiling] = c.ceilingDb;
+        float last[parameterCount], current[parameterCount], lastGain[parameterCount], currentGain[parameterCount];
+        std::copy (snapshot.begin(), snapshot.end(), current);
+        bool rested = false;
+        size_t offset = 0;
+        for (int chunk = 0; offset < left.size(); ++chunk)
+        {
+            const int n = (int) std::min<size_t> ((size_t) (chunk % 3 == 0 ? 512 : 1 + (chunk * 97) % 511), left.size() - offset);
+            std::copy (current, current + parameterCount, last);
+            current[param::outputMix] = chunk % 5 == 0 ? 70.0f : 100.0f;
+            current[param::outputLevel] = chunk % 4 == 0 ? 3.0f : 0.0f;
+            // The silence stays silent through the mix only where the dry signal is silent too.
+            if (left[offset] == 0.0f)
+                current[param::outputMix] = 100.0f;
+            for (int i = 0; i < parameterCount; ++i)
+            {
+                lastGain[i] = decibelsToGain (last[i]);
+                currentGain[i] = decibelsToGain (current[i]);
+            }
+            ChunkParameters p;
+            p.last = last;
+            p.current = current;
+            p.lastGain = lastGain;
+            p.currentGain = currentGain;
+            p.target = &snapshot;
+            p.numSamples = n;
+            byChunk.setup (p);
+            bySample.setup (p);
+            float l[512], r[512], dl[512], dr[512];
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = left[offset + (size_t) i];
+                r[i] = right[offset + (size_t) i];
+                const bool silent = left[offset] == 0.0f;
+                dl[i] = silent ? 0.0f : dryLeft[offset + (size_t) i];
+                dr[i] = silent ? 0.0f : dryRight[offset + (size_t) i];
+            }
+            float sl[512], sr[512];
+            std::copy (l, l + n, sl);
+            std::copy (r, r + n, sr);
+            byChunk.process (l, r, dl, dr, p);
+            for (int i = 0; i < n; ++i)
+            {
+                bySample.process (sl[i], sr[i], dl[i], dr[i], (float) (i + 1) / (float) n, p);
+                ASSERT_TRUE (std::memcmp (&l[i], &sl[i], sizeof (float)) == 0 && std::memcmp (&r[i], &sr[i], sizeof (float)) == 0)
+                    << "sample " << offset + (size_t) i << ": " << l[i] << " vs " << sl[i] << ", " << r[i] << " vs " << sr[i];
+            }
+            ASSERT_EQ (byChunk.gain(), bySample.gain()) << offset;
+            rested = rested || byChunk.resting();
+            offset += (size_t) n;
+        }
+        EXPECT_TRUE (rested);
+        EXPECT_LT (byChunk.gain(), 1.0f) << "the gain should have held below 1 after the limiting";
+    }
 }

@@ -3,18 +3,63 @@
 #include "engine/OutputStage.h"
 #include "engine/Reverb.h"
 #include "engine/RingTap.h"
+#include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace fenwa;
 
 namespace
 {
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+// Runs the kernels of one form for the scope of a test, the wide ones again after it.
+struct KernelForm
+{
+    explicit KernelForm (bool baselineOnly) { wide::useBaselineOnly (baselineOnly); }
+    ~KernelForm() { wide::useBaselineOnly (false); }
+};
+
+// The oversampler over `input` (both channels, the right one 3 samples later) in blocks of the
+// given sizes, repeated; a shaper in place between up and down. Returns both channels of the
+// oversampled signal before the shaper, then both channels of the output.
+std::vector<float> runOversampler (int stages, const std::vector<float>& input, const std::vector<int>& blockSizes)
+{
+    HalfBandOversampler oversampler;
+    oversampler.prepare (stages, 512);
+    const int length = (int) input.size() - 3;
+    std::vector<float> up[2], down[2];
+    for (int offset = 0, b = 0; offset < length; ++b)
+    {
+        const int n = std::min (blockSizes[(size_t) b % blockSizes.size()], length - offset);
+        float buffer[2][512];
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (input.begin() + offset + ch * 3, n, buffer[ch]);
+        float* pointers[2] = { buffer[0], buffer[1] };
+        oversampler.processUp (pointers, n);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* x = oversampler.oversampled (ch);
+            up[ch].insert (up[ch].end(), x, x + n * oversampler.factor());
+            for (int u = 0; u < n * oversampler.factor(); ++u)
+                x[u] = std::tanh (3.0f * x[u]);
+        }
+        oversampler.processDown (pointers, n);
+        for (int ch = 0; ch < 2; ++ch)
+            down[ch].insert (down[ch].end(), buffer[ch], buffer[ch] + n);
+        offset += n;
+    }
+    std::vector<float> all;
+    for (const auto* part : { &up[0], &up[1], &down[0], &down[1] })
+        all.insert (all.end(), part->begin(), part->end());
+    return all;
+}
 } // namespace
 
 TEST (ExactPaths, RingTapAtAWholeDelayReadsRingReadBitForBit)
@@ -124,47 +169,82 @@ TEST (ExactPaths, ReverbByChunkGivesTheSampleBySampleOutput)
 TEST (ExactPaths, HalfBandOversamplerGivesJuceOversamplingsSamplesAndLatency)
 {
     // Every factor, uneven block sizes, a shaper in place between up and down, a reset midway.
-    for (int stages = 0; stages <= 3; ++stages)
+    // The baseline kernels give JUCE's samples bit for bit. The wide ones multiply and add each
+    // input of a tap pair in one fused step, rounded once where JUCE rounds the pair's sum and
+    // the product apart: float rounding of the running sums, a few epsilons through three
+    // stages up, the shaper's slope of 3 and three down (2.5 measured). Held to 16 epsilons of
+    // full scale (-114 dB), far below what the null test allows.
+    const float wideTolerance = 16.0f * std::numeric_limits<float>::epsilon();
+    for (const bool baseline : { true, false })
     {
-        juce::dsp::Oversampling<float> library (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        library.initProcessing (512);
-        HalfBandOversampler ours;
-        ours.prepare (stages, 512);
-        ASSERT_EQ (ours.latencyInSamples(), library.getLatencyInSamples()) << stages;
-
-        const auto input = test::noise (6000, 11 + (unsigned) stages, 0.9f);
-        std::vector<float> a[2], b[2];
-        int offset = 0;
-        for (const int n : { 512, 1, 3, 127, 500, 4, 5, 512, 333, 64, 2, 511, 7 })
+        const KernelForm form (baseline);
+        const float tolerance = baseline || ! wide::available() ? 0.0f : wideTolerance;
+        const auto matches = [tolerance] (float juce, float ours)
+        { return tolerance == 0.0f ? sameBits (juce, ours) : std::fabs (juce - ours) <= tolerance; };
+        for (int stages = 0; stages <= 3; ++stages)
         {
-            if (offset == 1147)
-            {
-                library.reset();
-                ours.reset();
-            }
-            float bufferA[2][512], bufferB[2][512];
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    bufferA[ch][i] = bufferB[ch][i] = input[(size_t) (offset + i + ch * 3)];
-            float* pointersA[2] = { bufferA[0], bufferA[1] };
-            float* pointersB[2] = { bufferB[0], bufferB[1] };
+            juce::dsp::Oversampling<float> library (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+            library.initProcessing (512);
+            HalfBandOversampler ours;
+            ours.prepare (stages, 512);
+            ASSERT_EQ (ours.latencyInSamples(), library.getLatencyInSamples()) << stages;
 
-            juce::dsp::AudioBlock<float> block (pointersA, 2, (size_t) n);
-            auto up = library.processSamplesUp (block);
-            ours.processUp (pointersB, n);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int u = 0; u < n * ours.factor(); ++u)
+            const auto input = test::noise (6000, 11 + (unsigned) stages, 0.9f);
+            int offset = 0;
+            for (const int n : { 512, 1, 3, 127, 500, 4, 5, 512, 333, 64, 2, 511, 7 })
+            {
+                if (offset == 1147)
                 {
-                    ASSERT_TRUE (sameBits (up.getSample (ch, u), ours.oversampled (ch)[u])) << stages << " up at " << offset;
-                    up.setSample (ch, u, std::tanh (3.0f * up.getSample (ch, u)));
-                    ours.oversampled (ch)[u] = std::tanh (3.0f * ours.oversampled (ch)[u]);
+                    library.reset();
+                    ours.reset();
                 }
-            library.processSamplesDown (block);
-            ours.processDown (pointersB, n);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_TRUE (sameBits (bufferA[ch][i], bufferB[ch][i])) << stages << " down at " << offset + i;
-            offset += n;
+                float bufferA[2][512], bufferB[2][512];
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        bufferA[ch][i] = bufferB[ch][i] = input[(size_t) (offset + i + ch * 3)];
+                float* pointersA[2] = { bufferA[0], bufferA[1] };
+                float* pointersB[2] = { bufferB[0], bufferB[1] };
+
+                juce::dsp::AudioBlock<float> block (pointersA, 2, (size_t) n);
+                auto up = library.processSamplesUp (block);
+                ours.processUp (pointersB, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int u = 0; u < n * ours.factor(); ++u)
+                    {
+                        ASSERT_TRUE (matches (up.getSample (ch, u), ours.oversampled (ch)[u])) << stages << " up at " << offset << ", baseline " << baseline;
+                        up.setSample (ch, u, std::tanh (3.0f * up.getSample (ch, u)));
+                        ours.oversampled (ch)[u] = std::tanh (3.0f * ours.oversampled (ch)[u]);
+                    }
+                library.processSamplesDown (block);
+                ours.processDown (pointersB, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (matches (bufferA[ch][i], bufferB[ch][i])) << stages << " down at " << offset + i << ", baseline " << baseline;
+                offset += n;
+            }
+        }
+    }
+}
+
+TEST (ExactPaths, HalfBandOversamplerGivesTheSameBitsForAnyBlockSize)
+{
+    // Whole vectors and the partly used last one must compute every sample alike, in both forms.
+    const auto input = test::noise (3000, 12, 0.9f);
+    const std::vector<std::vector<int>> splits { { 1 }, { 3, 7, 8, 9 }, { 15, 16, 17, 31, 33 }, { 63, 64, 65, 129 }, { 511, 2, 500 } };
+    for (const bool baseline : { true, false })
+    {
+        const KernelForm form (baseline);
+        for (int stages = 1; stages <= 3; ++stages)
+        {
+            const auto whole = runOversampler (stages, input, { 512 });
+            for (const auto& split : splits)
+            {
+                const auto pieces = runOversampler (stages, input, split);
+                ASSERT_EQ (pieces.size(), whole.size());
+                for (size_t i = 0; i < whole.size(); ++i)
+                    ASSERT_TRUE (sameBits (pieces[i], whole[i])) << stages << " stages, baseline " << baseline << ", blocks from "
+                                                                 << split.front() << ", value " << i;
+            }
         }
     }
 }
@@ -181,4 +261,22 @@ TEST (ExactPaths, DitherRoundingIsRoundfForEveryKindOfFloat)
     for (const float v : values)
         ASSERT_TRUE (sameBits (OutputStage::roundHalfAway (v), std::round (v))) << v;
     EXPECT_TRUE (std::isnan (OutputStage::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    // The dither's four-lane step onto the 16- and 24-bit grids, every value in a lane.
+    values.push_back (std::numeric_limits<float>::quiet_NaN());
+    while (values.size() % 4 != 0)
+        values.push_back (0.25f);
+    for (const float lsb : { 1.0f / 32768.0f, 1.0f / 8388608.0f })
+    {
+        auto grid = values;
+        OutputStage::quantise (grid.data(), (int) grid.size(), lsb);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const float expected = std::round (values[i]) * lsb;
+            if (std::isnan (values[i]))
+                ASSERT_TRUE (std::isnan (grid[i]));
+            else
+                ASSERT_TRUE (sameBits (grid[i], expected == 0.0f ? 0.0f : expected)) << values[i] << ", lsb " << lsb;
+        }
+    }
 }
