@@ -105,6 +105,18 @@ FENWA_KERNEL_BODY void tapSamples (int age, const float* left, const float* righ
     }
 }
 
+template <typename Mask>
+FENWA_KERNEL_BODY bool anyLane (const Mask& mask) noexcept
+{
+    static_assert (sizeof (Mask) == 2 * sizeof (Bits4));
+    Bits4 halves[2];
+    std::memcpy (halves, &mask, sizeof halves);
+    Bits4 any = halves[0] | halves[1];
+    any |= __builtin_shuffle (any, Int4 { 2, 3, 0, 1 });
+    any |= __builtin_shuffle (any, Int4 { 1, 0, 3, 2 });
+    return any[0] != 0;
+}
+
 // Both taps' weight in single precision, each twice: first, first, second, second.
 FENWA_KERNEL_BODY Float4 spreadPair (Double2 w) noexcept
 {
@@ -352,9 +364,9 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
     {
         shimmerLine[0].writeBlock (left, n);
         shimmerLine[1].writeBlock (right, n);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                feed[ch][i] = boundFeed ((x[ch][i] + 0.0f) * inputGain);
+        std::fill (voice[0], voice[0] + n, 0.0f);
+        std::fill (voice[1], voice[1] + n, 0.0f);
+        feedFromVoice (x, n);
         return;
     }
 
@@ -374,14 +386,13 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
     for (int start = 0; start < n;)
     {
         const int run = std::min (shimmerRun, n - start);
-        const int writePosBefore = shimmerLine[0].writePos, filledBefore = shimmerLine[0].filled;
+        int writePos = shimmerLine[0].writePos, filled = shimmerLine[0].filled;
         shimmerLine[0].writeBlock (left + start, run);
         shimmerLine[1].writeBlock (right + start, run);
-        for (int i = 0; i < run; ++i)
+        for (int k = start; k < start + run; ++k)
         {
-            const int k = start + i;
-            const int writePos = writePosBefore + i + 1 >= size ? writePosBefore + i + 1 - size : writePosBefore + i + 1;
-            const int filled = std::min (filledBefore + i + 1, size);
+            writePos = writePos + 1 == size ? 0 : writePos + 1;
+            filled = std::min (filled + 1, size);
             // The two taps' delays and Lagrange weights (as RingTap::set works them out).
             const double s = shimmerPhases[k];
             const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
@@ -403,11 +414,37 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
             const Float4 weighted = y * Float4 { fade, fade, 1.0f - fade, 1.0f - fade };
             const Float4 mixed = weighted + __builtin_shuffle (weighted, Int4 { 2, 3, 2, 3 });
             const Double2 shimmer = shimmerLowPass.process (shimmerHighPass.process (pairOf (mixed[0], mixed[1])));
-            for (int ch = 0; ch < 2; ++ch)
-                feed[ch][k] = boundFeed ((x[ch][k] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
+            voice[0][k] = (float) shimmer[0];
+            voice[1][k] = (float) shimmer[1];
         }
         start += run;
     }
+    feedFromVoice (x, n);
+}
+
+FENWA_KERNEL_BODY void Reverb::feedFromVoice (const float* const* x, int n) noexcept
+{
+    // A group at a time; the bend above the knee only where a group reaches it.
+    std::uint32_t kneeBits;
+    std::memcpy (&kneeBits, &feedKnee, sizeof kneeBits);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; i += group)
+        {
+            // A last group shorter than eight is read through a copy, not past the chunk's end.
+            const int lanes = std::min (group, n - i);
+            alignas (32) float partial[group] {};
+            const float* in = x[ch] + i;
+            if (lanes < group)
+            {
+                std::copy (in, in + lanes, partial);
+                in = partial;
+            }
+            const Float8 v = (load<Float8> (in) + load<Float8> (voice[ch] + i) * 0.35f * shimmerAmount) * inputGain;
+            store (feed[ch] + i, v);
+            if (anyLane (magnitudeBitsOf<Bits8> (v) > kneeBits))
+                for (int k = i; k < i + lanes; ++k)
+                    feed[ch][k] = boundFeed (feed[ch][k]);
+        }
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept

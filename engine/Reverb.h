@@ -69,6 +69,7 @@ private:
     void computeFeedWide (const float* left, const float* right, int n) noexcept;
     void computeFeedBaseline (const float* left, const float* right, int n) noexcept;
     void computeFeedBody (const float* left, const float* right, int n) noexcept;
+    void feedFromVoice (const float* const* x, int n) noexcept;
     void runNetwork (int begin, int end) noexcept;
     void runNetworkWide (int begin, int end) noexcept;
     void runNetworkBaseline (int begin, int end) noexcept;
@@ -107,6 +108,7 @@ private:
     // (first the network's input), and the values of one run between its steps.
     double shimmerPhases[chunkCapacity] {};
     float shimmerFades[chunkCapacity] {};
+    alignas (32) float voice[2][padded] {};   // the shimmer voice, for the feed
     alignas (32) float feed[2][padded] {};
     alignas (32) float wet[2][padded] {};
     alignas (32) float duckGains[padded] {};
