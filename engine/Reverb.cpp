@@ -117,7 +117,7 @@ FENWA_KERNEL_BODY bool anyLane (const Mask& mask) noexcept
     return any[0] != 0;
 }
 
-// Both taps' weight in single precision, each twice: first, first, second, second.
+// A value for each tap in single precision, each twice: first, first, second, second.
 FENWA_KERNEL_BODY Float4 spreadPair (Double2 w) noexcept
 {
     const Float2 narrow = __builtin_convertvector (w, Float2);
@@ -393,16 +393,16 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
         {
             writePos = writePos + 1 == size ? 0 : writePos + 1;
             filled = std::min (filled + 1, size);
-            // The two taps' delays and Lagrange weights (as RingTap::set works them out).
+            // The two taps' delays and Lagrange weights (RingTap::set's, in single precision).
             const double s = shimmerPhases[k];
             const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
-            const double firstDelay = std::clamp ((1.0 - s) * shimmerWindow, 0.0, maxDelay);
-            const double secondDelay = std::clamp ((1.0 - s2) * shimmerWindow, 0.0, maxDelay);
+            const double firstDelay = std::min (std::max ((1.0 - s) * shimmerWindow, 0.0), maxDelay);
+            const double secondDelay = std::min (std::max ((1.0 - s2) * shimmerWindow, 0.0), maxDelay);
             const int firstAge = (int) firstDelay, secondAge = (int) secondDelay;
-            const Double2 f = 1.0 - (pairOf (firstDelay, secondDelay) - pairOf ((double) firstAge, (double) secondAge));
-            const Double2 a = f + 1.0, b = f - 1.0, c = f - 2.0;
-            const Float4 w0 = spreadPair (-f * b * c * (1.0 / 6.0)), w1 = spreadPair (a * b * c * 0.5);
-            const Float4 w2 = spreadPair (-a * f * c * 0.5), w3 = spreadPair (a * f * b * (1.0 / 6.0));
+            const Float4 f = spreadPair (1.0 - (pairOf (firstDelay, secondDelay) - pairOf ((double) firstAge, (double) secondAge)));
+            const Float4 a = f + 1.0f, b = f - 1.0f, c = f - 2.0f;
+            const Float4 w0 = -f * b * c * (1.0f / 6.0f), w1 = a * b * c * 0.5f;
+            const Float4 w2 = -a * f * c * 0.5f, w3 = a * f * b * (1.0f / 6.0f);
 
             // Lanes: first tap left, right, second tap left, right.
             Float4 t0, t1, t2, t3;
