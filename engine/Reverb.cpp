@@ -37,44 +37,6 @@ inline float boundFeed (float x) noexcept
     return x < 0.0f ? -bent : bent;
 }
 
-// One tap of a moving read on both channels' lines at once, as RingTap::read gives it for a
-// ring whose newest sample sits before `writePos` with `filled` samples of history.
-FENWA_KERNEL_BODY Double2 readPair (const RingTap& tap, const float* left, const float* right, int size, int writePos,
-                                    int filled) noexcept
-{
-    if (tap.exact)
-    {
-        if (tap.age >= filled)
-            return Double2 {};
-        const int index = writePos - 1 - tap.age;
-        return pairOf (left[index < 0 ? index + size : index], right[index < 0 ? index + size : index]);
-    }
-    if (tap.age >= 1 && tap.age + 2 < filled)
-    {
-        int index = writePos - 3 - tap.age;
-        if (index < 0)
-            index += size;
-        if (index + 3 < size)
-        {
-            const float* l = left + index;
-            const float* r = right + index;
-            return pairOf (l[0], r[0]) * tap.weight[0] + pairOf (l[1], r[1]) * tap.weight[1]
-                 + pairOf (l[2], r[2]) * tap.weight[2] + pairOf (l[3], r[3]) * tap.weight[3];
-        }
-    }
-    Double2 y {};
-    for (int k = 0; k < 4; ++k)
-    {
-        const int tapAge = tap.age + 2 - k;
-        if (tapAge < 0 || tapAge >= filled)
-            continue;
-        const int index = writePos - 1 - tapAge;
-        const int wrapped = index < 0 ? index + size : index;
-        y += pairOf (left[wrapped], right[wrapped]) * tap.weight[k];
-    }
-    return y;
-}
-
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef std::uint32_t Bits4 __attribute__ ((vector_size (16)));
@@ -115,6 +77,51 @@ FENWA_KERNEL_BODY void transpose (Float4& a, Float4& b, Float4& c, Float4& d) no
     b = __builtin_shuffle (t0, t2, Int4 { 2, 3, 6, 7 });
     c = __builtin_shuffle (t1, t3, Int4 { 0, 1, 4, 5 });
     d = __builtin_shuffle (t1, t3, Int4 { 2, 3, 6, 7 });
+}
+
+// The four samples of a moving interpolated tap on both channels, oldest first, from a ring
+// whose newest sample sits before `writePos` with `filled` samples of history (slots outside it
+// read as zeros).
+FENWA_KERNEL_BODY void tapSamples (int age, const float* left, const float* right, int size, int writePos, int filled,
+                                   Float4& l, Float4& r) noexcept
+{
+    int index = writePos - 3 - age;
+    if (index < 0)
+        index += size;
+    if (age >= 1 && age + 2 < filled && index + 3 < size)
+    {
+        l = load<Float4> (left + index);
+        r = load<Float4> (right + index);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const int tapAge = age + 2 - k;
+        const bool written = tapAge >= 0 && tapAge < filled;
+        const int slot = writePos - 1 - tapAge;
+        const int wrapped = slot < 0 ? slot + size : (slot >= size ? slot - size : slot);
+        l[k] = written ? left[wrapped] : 0.0f;
+        r[k] = written ? right[wrapped] : 0.0f;
+    }
+}
+
+template <typename Mask>
+FENWA_KERNEL_BODY bool anyLane (const Mask& mask) noexcept
+{
+    static_assert (sizeof (Mask) == 2 * sizeof (Bits4));
+    Bits4 halves[2];
+    std::memcpy (halves, &mask, sizeof halves);
+    Bits4 any = halves[0] | halves[1];
+    any |= __builtin_shuffle (any, Int4 { 2, 3, 0, 1 });
+    any |= __builtin_shuffle (any, Int4 { 1, 0, 3, 2 });
+    return any[0] != 0;
+}
+
+// A value for each tap in single precision, each twice: first, first, second, second.
+FENWA_KERNEL_BODY Float4 spreadPair (Double2 w) noexcept
+{
+    const Float2 narrow = __builtin_convertvector (w, Float2);
+    return Float4 { narrow[0], narrow[0], narrow[1], narrow[1] };
 }
 
 // to[c][r] = from[r][c] for rows and columns rounded up to whole fours.
@@ -163,8 +170,16 @@ FENWA_KERNEL_BODY const float* interpolationSource (const RingTap& tap, const Ri
         index += size;
     if (tap.age >= 1 && tap.age + 2 < ring.filled && index + span <= size)
         return ring.buffer.data() + index;
-    for (int m = 0; m < span; ++m)
-        scratch[m] = tap.age + 2 - m < ring.filled ? ring.buffer[(std::size_t) ((index + m) % size)] : 0.0f;
+    // Across the wrap in pieces; then the oldest slots, where they lie before the history, as zeros.
+    for (int m = 0; m < span;)
+    {
+        const int slot = (index + m) % size;
+        const int piece = std::min (span - m, size - slot);
+        std::copy (ring.buffer.data() + slot, ring.buffer.data() + slot + piece, scratch + m);
+        m += piece;
+    }
+    for (int m = 0; m < span && tap.age + 2 - m >= ring.filled; ++m)
+        scratch[m] = 0.0f;
     return scratch;
 }
 
@@ -349,9 +364,9 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
     {
         shimmerLine[0].writeBlock (left, n);
         shimmerLine[1].writeBlock (right, n);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                feed[ch][i] = boundFeed ((x[ch][i] + 0.0f) * inputGain);
+        std::fill (voice[0], voice[0] + n, 0.0f);
+        std::fill (voice[1], voice[1] + n, 0.0f);
+        feedFromVoice (x, n);
         return;
     }
 
@@ -367,32 +382,69 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
     const int size = shimmerLine[0].size();
     const float* const bufferL = shimmerLine[0].buffer.data();
     const float* const bufferR = shimmerLine[1].buffer.data();
+    const double maxDelay = (double) (size - 5);
     for (int start = 0; start < n;)
     {
         const int run = std::min (shimmerRun, n - start);
-        const int writePosBefore = shimmerLine[0].writePos, filledBefore = shimmerLine[0].filled;
+        int writePos = shimmerLine[0].writePos, filled = shimmerLine[0].filled;
         shimmerLine[0].writeBlock (left + start, run);
         shimmerLine[1].writeBlock (right + start, run);
-        for (int i = 0; i < run; ++i)
+        for (int k = start; k < start + run; ++k)
         {
-            const int k = start + i;
-            const int writePos = writePosBefore + i + 1 >= size ? writePosBefore + i + 1 - size : writePosBefore + i + 1;
-            const int filled = std::min (filledBefore + i + 1, size);
+            writePos = writePos + 1 == size ? 0 : writePos + 1;
+            filled = std::min (filled + 1, size);
+            // The two taps' delays and Lagrange weights (RingTap::set's, in single precision).
             const double s = shimmerPhases[k];
             const double s2 = s >= 0.5 ? s - 0.5 : s + 0.5;
-            RingTap first, second;
-            first.set (shimmerLine[0], (1.0 - s) * shimmerWindow);
-            second.set (shimmerLine[0], (1.0 - s2) * shimmerWindow);
-            const Float2 a = __builtin_convertvector (readPair (first, bufferL, bufferR, size, writePos, filled), Float2);
-            const Float2 b = __builtin_convertvector (readPair (second, bufferL, bufferR, size, writePos, filled), Float2);
+            const double firstDelay = std::min (std::max ((1.0 - s) * shimmerWindow, 0.0), maxDelay);
+            const double secondDelay = std::min (std::max ((1.0 - s2) * shimmerWindow, 0.0), maxDelay);
+            const int firstAge = (int) firstDelay, secondAge = (int) secondDelay;
+            const Float4 f = spreadPair (1.0 - (pairOf (firstDelay, secondDelay) - pairOf ((double) firstAge, (double) secondAge)));
+            const Float4 a = f + 1.0f, b = f - 1.0f, c = f - 2.0f;
+            const Float4 w0 = -f * b * c * (1.0f / 6.0f), w1 = a * b * c * 0.5f;
+            const Float4 w2 = -a * f * c * 0.5f, w3 = a * f * b * (1.0f / 6.0f);
+
+            // Lanes: first tap left, right, second tap left, right.
+            Float4 t0, t1, t2, t3;
+            tapSamples (firstAge, bufferL, bufferR, size, writePos, filled, t0, t1);
+            tapSamples (secondAge, bufferL, bufferR, size, writePos, filled, t2, t3);
+            transpose (t0, t1, t2, t3);
+            const Float4 y = t0 * w0 + t1 * w1 + t2 * w2 + t3 * w3;
             const float fade = shimmerFades[k];
-            const Float2 mixed = a * fade + b * (1.0f - fade);
-            const Double2 shimmer = shimmerLowPass.process (shimmerHighPass.process (__builtin_convertvector (mixed, Double2)));
-            for (int ch = 0; ch < 2; ++ch)
-                feed[ch][k] = boundFeed ((x[ch][k] + (float) shimmer[ch] * 0.35f * shimmerAmount) * inputGain);
+            const Float4 weighted = y * Float4 { fade, fade, 1.0f - fade, 1.0f - fade };
+            const Float4 mixed = weighted + __builtin_shuffle (weighted, Int4 { 2, 3, 2, 3 });
+            const Double2 shimmer = shimmerLowPass.process (shimmerHighPass.process (pairOf (mixed[0], mixed[1])));
+            voice[0][k] = (float) shimmer[0];
+            voice[1][k] = (float) shimmer[1];
         }
         start += run;
     }
+    feedFromVoice (x, n);
+}
+
+FENWA_KERNEL_BODY void Reverb::feedFromVoice (const float* const* x, int n) noexcept
+{
+    // A group at a time; the bend above the knee only where a group reaches it.
+    std::uint32_t kneeBits;
+    std::memcpy (&kneeBits, &feedKnee, sizeof kneeBits);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; i += group)
+        {
+            // A last group shorter than eight is read through a copy, not past the chunk's end.
+            const int lanes = std::min (group, n - i);
+            alignas (32) float partial[group] {};
+            const float* in = x[ch] + i;
+            if (lanes < group)
+            {
+                std::copy (in, in + lanes, partial);
+                in = partial;
+            }
+            const Float8 v = (load<Float8> (in) + load<Float8> (voice[ch] + i) * 0.35f * shimmerAmount) * inputGain;
+            store (feed[ch] + i, v);
+            if (anyLane (magnitudeBitsOf<Bits8> (v) > kneeBits))
+                for (int k = i; k < i + lanes; ++k)
+                    feed[ch][k] = boundFeed (feed[ch][k]);
+        }
 }
 
 bool Reverb::memoriesHoldOnlyZeros() noexcept
@@ -422,6 +474,40 @@ void Reverb::mixInto (float& left, float& right, float wetL, float wetR, float t
 {
     const float duckGain = ducker.gain (left, right);
     mixTail (left, right, wetL, wetR, p.ramp (param::reverbMix, t) * 0.01f, p.ramp (param::reverbEnabled, t), duckGain);
+}
+
+void Reverb::mixChunk (float* left, float* right, const ChunkParameters& p) noexcept
+{
+    // The ducking follows the dry signal sample by sample; the rest runs a group at a time with
+    // mixInto's operations in the same order (so with its results: both are baseline code).
+    const int n = p.numSamples;
+    for (int i = 0; i < n; ++i)
+        duckGains[i] = ducker.gain (left[i], right[i]);
+    const float mixFrom = p.last[param::reverbMix], mixTo = p.current[param::reverbMix];
+    const float enabledFrom = p.last[param::reverbEnabled], enabledTo = p.current[param::reverbEnabled];
+    const Float8 steps { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+    for (int i = 0; i < n; i += group)
+    {
+        // A last group shorter than eight goes through a copy, not past the chunk's end.
+        const int lanes = std::min (group, n - i);
+        alignas (32) float partial[2][group] {};
+        float* const l = lanes == group ? left + i : partial[0];
+        float* const r = lanes == group ? right + i : partial[1];
+        std::copy (left + i, left + i + lanes, l);
+        std::copy (right + i, right + i + lanes, r);
+        const Float8 t = ((float) i + steps) / (float) n;
+        const Float8 mix = (mixFrom + (mixTo - mixFrom) * t) * 0.01f;
+        const Float8 enabled = enabledFrom + (enabledTo - enabledFrom) * t;
+        const Float8 dryGain = 1.0f - mix * enabled;
+        const Float8 wetGain = mix * load<Float8> (duckGains + i);
+        store (l, load<Float8> (l) * dryGain + load<Float8> (wet[0] + i) * wetGain);
+        store (r, load<Float8> (r) * dryGain + load<Float8> (wet[1] + i) * wetGain);
+        if (lanes < group)
+        {
+            std::copy (l, l + lanes, left + i);
+            std::copy (r, r + lanes, right + i);
+        }
+    }
 }
 
 void Reverb::process (float* left, float* right, const ChunkParameters& p) noexcept
@@ -489,8 +575,7 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
         }
     }
     runNetwork (begin, n);
-    for (int i = 0; i < n; ++i)
-        mixInto (left[i], right[i], wet[0][i], wet[1][i], (float) (i + 1) / (float) n, p);
+    mixChunk (left, right, p);
 
     // Once every memory holds only zeros (the tail died away after the feed stopped or fell
     // silent), the network rests. Resting from the end of the chunk instead of the sample where

@@ -69,10 +69,12 @@ private:
     void computeFeedWide (const float* left, const float* right, int n) noexcept;
     void computeFeedBaseline (const float* left, const float* right, int n) noexcept;
     void computeFeedBody (const float* left, const float* right, int n) noexcept;
+    void feedFromVoice (const float* const* x, int n) noexcept;
     void runNetwork (int begin, int end) noexcept;
     void runNetworkWide (int begin, int end) noexcept;
     void runNetworkBaseline (int begin, int end) noexcept;
     void runNetworkBody (int begin, int end) noexcept;
+    void mixChunk (float* left, float* right, const ChunkParameters& p) noexcept;
     void mixInto (float& left, float& right, float wetL, float wetR, float t, const ChunkParameters& p) noexcept;
     bool memoriesHoldOnlyZeros() noexcept;
     void startResting() noexcept;
@@ -106,8 +108,10 @@ private:
     // (first the network's input), and the values of one run between its steps.
     double shimmerPhases[chunkCapacity] {};
     float shimmerFades[chunkCapacity] {};
+    alignas (32) float voice[2][padded] {};   // the shimmer voice, for the feed
     alignas (32) float feed[2][padded] {};
     alignas (32) float wet[2][padded] {};
+    alignas (32) float duckGains[padded] {};
     alignas (32) std::uint32_t writtenBits[padded] {};
     alignas (32) float diffusedPair[2][padded] {};
     alignas (32) float taps[padded] {};      // a tap's samples gathered where the ring wraps
