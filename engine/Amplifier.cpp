@@ -543,18 +543,27 @@ inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const fl
     const double rate = sampleRate * instance.factor;
     const float sagRise = onePoleCoefficient (0.02, rate), sagFall = onePoleCoefficient (0.15, rate);
     const float masterLast = gains.masterLast, masterStep = gains.masterNew - gains.masterLast;
+    work[count] = work[count - 1];
+    for (int m = 0; m < count; m += 2)
+    {
+        // Two samples: the master gain, then the louder channel's square of each.
+        const Float4 gain = load<Float4> (at + m);
+        const Float4 r = load<Float4> (flat + 2 * m) * (masterLast + masterStep * __builtin_shufflevector (gain, gain, 0, 0, 1, 1));
+        store (flat + 2 * m, r);
+        const Float4 square = r * r, swapped = __builtin_shufflevector (square, square, 1, 0, 3, 2);
+        const Float4 louder = square < swapped ? swapped : square;
+        sagGain[m] = louder[0];
+        sagGain[m + 1] = louder[2];
+    }
     float sag = instance.sagEnv[voicing];
     for (int m = 0; m < count; ++m)
     {
-        const Float2 r = work[m] * (masterLast + masterStep * at[m]);
-        work[m] = r;
-        const float level = std::max (r[0] * r[0], r[1] * r[1]);
+        const float level = sagGain[m];
         const float e = level > sag ? sagRise : sagFall;
         sag = sag * e + level * (1.0f - e);
         sagGain[m] = sag;
     }
     instance.sagEnv[voicing] = sag;
-    work[count] = work[count - 1];
     for (int m = 0; m < count; m += 4)
     {
         const Float4 root = __builtin_ia32_sqrtps (load<Float4> (sagGain + m));
