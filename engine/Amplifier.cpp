@@ -143,7 +143,7 @@ struct QuadForm
         Float4 y[2] {};
 
         // Step m takes sample m into the first filter and gives sample m - 3 out of the last.
-        const auto stepAt = [&] (int m, bool partial) {
+        const auto stepAt = [&] (int m, bool partial, bool emits) {
             const Float4 in = m < count ? load<Float4> (data + m) : Float4 {};
             const Float4 x0 = __builtin_shufflevector (in, y[0], 0, 1, 4, 5);
             const Float4 x1 = __builtin_shufflevector (y[0], y[1], 2, 3, 4, 5);
@@ -158,16 +158,16 @@ struct QuadForm
                     z1[h] = on ? z1[h] : kept1[h];
                     z2[h] = on ? z2[h] : kept2[h];
                 }
-            if (m >= 3)
+            if (emits)
                 storePair (data + m - 3, __builtin_shufflevector (y[1], y[1], 2, 3, 2, 3));
         };
         int m = 0;
         for (; m < std::min (3, count); ++m)
-            stepAt (m, true);
+            stepAt (m, true, false);
         for (; m < count; ++m)
-            stepAt (m, false);
+            stepAt (m, false, true);
         for (; m < count + 3; ++m)
-            stepAt (m, true);
+            stepAt (m, true, m >= 3);
 
         for (int j = 0; j < 4; ++j)
         {
