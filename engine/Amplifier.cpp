@@ -143,7 +143,7 @@ struct QuadForm
         Float4 y[2] {};
 
         // Step m takes sample m into the first filter and gives sample m - 3 out of the last.
-        const auto stepAt = [&] (int m, bool partial) {
+        const auto stepAt = [&] (int m, bool partial, bool emits) {
             const Float4 in = m < count ? load<Float4> (data + m) : Float4 {};
             const Float4 x0 = __builtin_shufflevector (in, y[0], 0, 1, 4, 5);
             const Float4 x1 = __builtin_shufflevector (y[0], y[1], 2, 3, 4, 5);
@@ -158,16 +158,16 @@ struct QuadForm
                     z1[h] = on ? z1[h] : kept1[h];
                     z2[h] = on ? z2[h] : kept2[h];
                 }
-            if (m >= 3)
+            if (emits)
                 storePair (data + m - 3, __builtin_shufflevector (y[1], y[1], 2, 3, 2, 3));
         };
         int m = 0;
         for (; m < std::min (3, count); ++m)
-            stepAt (m, true);
+            stepAt (m, true, false);
         for (; m < count; ++m)
-            stepAt (m, false);
+            stepAt (m, false, true);
         for (; m < count + 3; ++m)
-            stepAt (m, true);
+            stepAt (m, true, m >= 3);
 
         for (int j = 0; j < 4; ++j)
         {
@@ -543,18 +543,27 @@ inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const fl
     const double rate = sampleRate * instance.factor;
     const float sagRise = onePoleCoefficient (0.02, rate), sagFall = onePoleCoefficient (0.15, rate);
     const float masterLast = gains.masterLast, masterStep = gains.masterNew - gains.masterLast;
+    work[count] = work[count - 1];
+    for (int m = 0; m < count; m += 2)
+    {
+        // Two samples: the master gain, then the louder channel's square of each.
+        const Float4 gain = load<Float4> (at + m);
+        const Float4 r = load<Float4> (flat + 2 * m) * (masterLast + masterStep * __builtin_shufflevector (gain, gain, 0, 0, 1, 1));
+        store (flat + 2 * m, r);
+        const Float4 square = r * r, swapped = __builtin_shufflevector (square, square, 1, 0, 3, 2);
+        const Float4 louder = square < swapped ? swapped : square;
+        sagGain[m] = louder[0];
+        sagGain[m + 1] = louder[2];
+    }
     float sag = instance.sagEnv[voicing];
     for (int m = 0; m < count; ++m)
     {
-        const Float2 r = work[m] * (masterLast + masterStep * at[m]);
-        work[m] = r;
-        const float level = std::max (r[0] * r[0], r[1] * r[1]);
+        const float level = sagGain[m];
         const float e = level > sag ? sagRise : sagFall;
         sag = sag * e + level * (1.0f - e);
         sagGain[m] = sag;
     }
     instance.sagEnv[voicing] = sag;
-    work[count] = work[count - 1];
     for (int m = 0; m < count; m += 4)
     {
         const Float4 root = __builtin_ia32_sqrtps (load<Float4> (sagGain + m));
