@@ -1,9 +1,12 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
+#include "editor/CommercePanel.h"
 #include "editor/FenwaControl.h"
 #include "editor/TitleFont.h"
 #include "editor/TunerPanel.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -376,8 +379,14 @@ void FenwaEditor::build()
     if (isEnginePage (page))
         addButton ("Advanced", { 378, 25, 44, 44 }, [this] { toggleAdvanced(); }, false);
 
-    if (tuner != nullptr && tuner->isVisible())
-        tuner->toFront (false);
+    // Open cards stay in front of the new page's widgets, in the order they had among themselves.
+    juce::Component* cards[] = { tuner.get(), commercePanel.get() };
+    std::sort (std::begin (cards), std::end (cards), [this] (auto* a, auto* b) {
+        return content.getIndexOfChildComponent (a) < content.getIndexOfChildComponent (b);
+    });
+    for (auto* card : cards)
+        if (card != nullptr && card->isVisible())
+            card->toFront (false);
 
     content.sendLookAndFeelChange();
     resized();

@@ -366,4 +366,16 @@ TEST (HeaderActions, TunerAndUpdatesButtonsOpenTheirPanels)
     ASSERT_TRUE (rig.click ("Check for Updates"));
     ASSERT_NE (rig.editor->commercePanel, nullptr);
     EXPECT_TRUE (rig.editor->commercePanel->isVisible());
+
+    // Both cards open: a page change keeps them in front of its widgets, the later one on top.
+    rig.editor->toggleTuner();
+    rig.editor->showCommerce();
+    for (const auto page : { EditorPage::amp, EditorPage::presets })
+    {
+        rig.show (page);
+        const auto& children = rig.editor->content.getChildren();
+        ASSERT_GE (children.size(), 2);
+        EXPECT_EQ (children.getLast(), rig.editor->commercePanel.get()) << (int) page;
+        EXPECT_EQ (children[children.size() - 2], rig.editor->tuner.get()) << (int) page;
+    }
 }
