@@ -1,10 +1,10 @@
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OnDisplay.h"
 #include "tests/editor/PanelPictures.h"
 
 #include "editor/CommercePanel.h"
 #include "updates/Commerce.h"
 
-#include <dlfcn.h>
 #include <functional>
 
 using fenwa::commerce::CommercePanel;
@@ -18,43 +18,11 @@ const char* const notConnected = "Online services are not connected yet.";
 
 bool defaultBuild() { return juce::String (fenwa::commerce::serviceBaseUrl).isEmpty(); }
 
-// JUCE installs its forgiving X error handler only in applications; Xlib's default handler ends
-// the process at the first error, such as a window-manager property that a bare Xvfb lacks.
-void forgiveXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (void* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
-
-// Keyboard focus exists only for components on a display. Without one, the test runs again in a
-// copy of this program under xvfb-run; then only that copy's verdict counts.
 class OnDisplay : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-        {
-            forgiveXErrors();
-            return;
-        }
-        relaunched = true;
-        if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
-            GTEST_SKIP() << "no display and no xvfb-run";
-
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        juce::ChildProcess copy;
-        ASSERT_TRUE (copy.start (juce::StringArray {
-            "xvfb-run", "-a",
-            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_filter=" + juce::String (info->test_suite_name()) + "." + info->name() }));
-        const auto output = copy.readAllProcessOutput();
-        ASSERT_TRUE (copy.waitForProcessToFinish (60000));
-        EXPECT_EQ (copy.getExitCode(), 0u) << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    }
+    // Without a display the test runs again under xvfb-run; only that copy's verdict counts.
+    void SetUp() override { relaunched = ! fenwa::test::runOnDisplay(); }
 
     void TearDown() override
     {

@@ -1,5 +1,5 @@
 #include "tests/editor/EditorFixture.h"
-#include "tests/editor/XDisplay.h"
+#include "tests/editor/OnDisplay.h"
 
 #include "editor/CommercePanel.h"
 #include "editor/TunerPanel.h"
@@ -453,11 +453,11 @@ TEST_F (EditorFixture, ExportWritesEveryPageAtThreeSizes)
 }
 
 // The standalone window takes the keyboard focus for itself when it is activated; the editor hands
-// it on so its shortcuts work without a click first. Needs a display (run under xvfb-run -a).
+// it on so its shortcuts work without a click first.
 TEST (StandaloneEditor, WindowPassesTheKeyboardFocusToTheEditor)
 {
-    if (! fenwa::test::openDisplayForWindows())
-        GTEST_SKIP() << "needs a display";
+    if (! fenwa::test::runOnDisplay())
+        return;
 
     fenwa::test::TempFolder library;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
