@@ -143,7 +143,7 @@ constexpr ModKnob modKnobs[] = {
 };
 
 constexpr Entry outputRow[] = {
-    { Make::control, "output.level", 692, 243, 220, 262 }, // centred on the picture's knob, its value clear of the ring
+    { Make::control, "output.level", 692, 236, 220, 244 },
     { Make::control, "output.width", 35, 575, 175, 146 },
     { Make::control, "output.mix", 251, 575, 175, 146 },
     { Make::control, "output.mono", 467, 575, 175, 146 },

@@ -127,7 +127,7 @@ Layout pageBody (int page, int fxSection)
                      { 'C', "mod.blend", 1360, 620, 160, 174 } };
         case EditorPage::output:
         {
-            Layout l = { { 'C', "output.level", 692, 243, 220, 262 } };
+            Layout l = { { 'C', "output.level", 692, 236, 220, 244 } };
             const char* row[] = { "output.width", "output.mix", "output.mono", "output.phase", "output.limiter", "output.ceiling" };
             for (int i = 0; i < 6; ++i)
                 l.push_back ({ 'C', row[i], 35 + 216 * i, 575, 175, 146 });

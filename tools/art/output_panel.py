@@ -1,7 +1,7 @@
 """OUTPUT page: a cream output console in a walnut frame, the big level knob in the middle.
 
-The page's level control sits over the knob (centre 1085, 409, radius 112); its caption and value
-lie on the plain light enamel above (y 225..263) and below (y 532..570) the knob.
+The page's level control sits over the knob (centre 1085, 390, radius 112); its caption and value
+lie on the plain light enamel above (y 225..263) and below (y 516..554) the knob.
 """
 
 import math
@@ -12,7 +12,7 @@ from artkit import (COPPER, Picture, bevel, blur, brushed, circle, colour, cover
                     jewel, knob, paper, rounded_box, screw, segment, shadow, smoothstep, toggle, wood)
 
 WIDTH, HEIGHT = 2163, 727
-KNOB = (1085, 409, 112)
+KNOB = (1085, 390, 112)
 FRAME = (70, 62, 2093, 700)
 FACE = (118, 104, 2045, 656)
 METER = (1520, 236, 1900, 486)
