@@ -50,7 +50,15 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
         {
             rawParams[i] = parameterState.getRawParameterValue (records[(size_t) i].id);
             lastFinite[i].value.store (rawParams[i]->load());
-            parameterState.addParameterListener (records[(size_t) i].id, &lastFinite[i]);
+            if (! records[(size_t) i].choices.isEmpty())
+            {
+                lastFinite[i].choice = parameterState.getParameter (records[(size_t) i].id);
+                lastFinite[i].choice->addListener (&lastFinite[i]);
+            }
+            else
+            {
+                parameterState.addParameterListener (records[(size_t) i].id, &lastFinite[i]);
+            }
         }
     }
 
@@ -74,14 +82,25 @@ FenwaProcessor::~FenwaProcessor()
     stopPitchTracker();
     const auto& records = fenwa::registry();
     for (int i = 0; i < fenwa::parameterCount; ++i)
-        if (rawParams[i] != nullptr)
+    {
+        if (lastFinite[i].choice != nullptr)
+            lastFinite[i].choice->removeListener (&lastFinite[i]);
+        else if (rawParams[i] != nullptr)
             parameterState.removeParameterListener (records[(size_t) i].id, &lastFinite[i]);
+    }
 }
 
 void FenwaProcessor::LastFiniteValue::parameterChanged (const juce::String&, float newValue)
 {
     if (std::isfinite (newValue))
         value.store (newValue);
+}
+
+// Called with the value that was sent, before the choice has rounded it: NaN is still seen here.
+void FenwaProcessor::LastFiniteValue::parameterValueChanged (int, float normalised)
+{
+    if (std::isfinite (normalised))
+        value.store (choice->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
 }
 
 // Stops the tuner thread and clears its readouts, frequency first, so the panel shows no pitch.
@@ -124,6 +143,8 @@ bool FenwaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 float FenwaProcessor::value (int index) const
 {
+    if (lastFinite[index].choice != nullptr)
+        return lastFinite[index].value.load();
     if (const auto* raw = rawParams[index])
     {
         const float v = raw->load();

@@ -107,10 +107,15 @@ private:
 
     // The last finite value of a host parameter. A host can hand the parameter objects NaN, which
     // they pass on; `value` then answers with this, so NaN reaches neither the engine nor a save.
-    struct LastFiniteValue : juce::AudioProcessorValueTreeState::Listener
+    // A choice rounds NaN to its first entry itself, so for a choice this follows the values the
+    // host sends (`choice` set) and `value` always answers with it.
+    struct LastFiniteValue : juce::AudioProcessorValueTreeState::Listener, juce::AudioProcessorParameter::Listener
     {
         std::atomic<float> value { 0.0f };
+        juce::RangedAudioParameter* choice = nullptr;
         void parameterChanged (const juce::String&, float newValue) override;
+        void parameterValueChanged (int, float normalised) override;
+        void parameterGestureChanged (int, bool) override {}
     };
     LastFiniteValue lastFinite[fenwa::parameterCount];
 

@@ -45,10 +45,12 @@ void FenwaProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setProperty ("presetName", presetName, nullptr);
     const int index = presetIndex.load();
     root.setProperty ("presetIndex", index, nullptr);
-    // A non-finite value that a host wrote into a parameter is saved as the last finite one.
+    // Saved as the engine plays them: a non-finite value that a host wrote into a parameter is
+    // saved as the last finite one (a choice has already rounded it, so a choice is always taken).
     auto params = parameterState.copyState();
     for (auto child : params)
-        if (const int i = fenwa::indexOf (child["id"].toString()); i >= 0 && ! std::isfinite ((double) child["value"]))
+        if (const int i = fenwa::indexOf (child["id"].toString());
+            i >= 0 && (lastFinite[i].choice != nullptr || ! std::isfinite ((double) child["value"])))
             child.setProperty ("value", (double) value (i), nullptr);
     root.appendChild (params, nullptr);
 

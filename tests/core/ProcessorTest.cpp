@@ -159,7 +159,6 @@ TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     auto& parameters = p.getParameters();
     ASSERT_EQ (parameters.size(), 77);
-    int keptNaN = 0;
     for (auto* parameter : parameters)
     {
         const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
@@ -171,14 +170,12 @@ TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
         std::vector<std::vector<float>> out (2, std::vector<float> (input.size()));
         juce::MemoryBlock saved;
         float atSave = 0.0f;
-        bool heldNaN = false;
         for (int block = 0; block < 4; ++block)
         {
             if (block == 1)
             {
                 parameter->setValue (nan);
                 parameter->sendValueChangedMessageToListeners (nan);
-                heldNaN = ! std::isfinite (parameter->getValue());
                 atSave = p.value (index);
                 p.getStateInformation (saved);
             }
@@ -193,13 +190,11 @@ TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
                 std::copy (rendered[ch].begin(), rendered[ch].end(), out[ch].begin() + block * 512);
         }
 
+        // The engine plays on with the last finite value: a choice (which rounds NaN to its first
+        // entry itself) as much as a switch or a knob (which hold the NaN).
         ASSERT_TRUE (std::isfinite (atSave)) << id;
-        if (heldNaN)
-        {
-            ++keptNaN;
-            EXPECT_EQ (atSave, before) << id;
-            EXPECT_EQ (out, reference) << id;
-        }
+        EXPECT_EQ (atSave, before) << id;
+        EXPECT_EQ (out, reference) << id;
         double energy = 0.0;
         for (size_t i = input.size() - 512; i < input.size(); ++i)
             energy += (double) out[0][i] * out[0][i];
@@ -215,7 +210,6 @@ TEST_F (Processor, NonFiniteHostValuesReachNeitherTheEngineNorTheSavedState)
         EXPECT_EQ (p.value (index), atSave) << id;
         parameter->setValueNotifyingHost (normalised);
     }
-    EXPECT_GT (keptNaN, 60); // all but the choices
 }
 
 TEST_F (Processor, PrepareReportsLatencyAndCrossfadeLength)
