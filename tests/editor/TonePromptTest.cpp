@@ -242,6 +242,42 @@ TEST_F (TonePrompt, DescriptionsThatCannotBeSearchedStartNoThread)
     EXPECT_TRUE (probe.made().empty());
 }
 
+TEST_F (TonePrompt, EveryKindOfAnswerHasItsStatusText)
+{
+    const struct
+    {
+        const char* description;
+        const char* collection;
+        const char* status;
+        bool rows;
+    } cases[] {
+        { "xyzzy", "Installed", "Please clarify the sound. Conflicting or unsupported description.", false },
+        { "dry with reverb", "Installed", "Please clarify the sound. Conflicting or unsupported description.", false },
+        { "delay", "My Presets", "No preset matches all of these requirements.\nUnderstood: delay.", false },
+        { "warm clean", "Installed", "Strong matches. Select a preset to hear it.\nUnderstood: warm, clean.", true },
+    };
+    for (const auto& c : cases)
+    {
+        e.collectionBox.setText (c.collection, juce::sendNotificationSync);
+        ASSERT_EQ (e.collectionBox.getText(), c.collection);
+        searchNow (c.description);
+        ASSERT_TRUE (resultsArrive()) << c.description;
+        EXPECT_EQ (e.statusLabel.getText(), c.status) << c.description;
+        EXPECT_EQ (! e.rows.empty(), c.rows) << c.description;
+        EXPECT_EQ (e.loadButton.isEnabled(), c.rows) << c.description;
+    }
+
+    // A rebuild of the page keeps the rows and says they are an earlier search's; after "Clear" the
+    // empty description asks for one.
+    rig.show (EditorPage::tonePrompt);
+    EXPECT_EQ (e.statusLabel.getText(), "Previous search results. Select a preset, then Load.");
+    EXPECT_FALSE (e.rows.empty());
+    e.clearPrompt();
+    rig.show (EditorPage::tonePrompt);
+    EXPECT_EQ (e.statusLabel.getText(), "Describe a sound to begin.");
+    EXPECT_TRUE (e.rows.empty());
+}
+
 TEST_F (TonePrompt, ShowMoreGrowsByFiveUpToTheItemsReturned)
 {
     searchNow ("warm");
