@@ -2,17 +2,15 @@
 #include "engine/Amplifier.h"
 #include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 // Parameters that ramp within each chunk from the values of the chunk before.
 struct RampedChunks
 {

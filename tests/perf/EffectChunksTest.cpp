@@ -6,20 +6,18 @@
 #include "engine/Modulation.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstring>
 #include <functional>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 // Chunk lengths a host's blocks produce, uneven on purpose.
 int chunkLength (int chunk) { return chunk % 4 == 0 ? 512 : 1 + (chunk * 173) % 511; }
 

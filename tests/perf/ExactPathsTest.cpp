@@ -8,19 +8,18 @@
 #include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 // Chunk parameters that ramp from one snapshot to the next within the chunk.
 struct RampRig
 {

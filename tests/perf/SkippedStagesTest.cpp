@@ -5,6 +5,7 @@
 #include "tests/engine2/Signals.h"
 #include "tools/levels/PresetLevels.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,11 +14,10 @@
 #include <memory>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 bool sameState (const StereoBiquad& a, const StereoBiquad& b)
 {
     return std::memcmp (&a.z1, &b.z1, sizeof a.z1) == 0 && std::memcmp (&a.z2, &b.z2, sizeof a.z2) == 0;
