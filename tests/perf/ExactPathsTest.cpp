@@ -227,17 +227,14 @@ TEST (ExactPaths, ReverbByChunkGivesTheSampleBySampleOutput)
             const auto p = rig.chunk (n);
             byChunk.setup (p);
             bySample.setup (p);
-            float l[512], r[512];
-            std::copy (left.begin() + (long) offset, left.begin() + (long) offset + n, l);
-            std::copy (right.begin() + (long) offset, right.begin() + (long) offset + n, r);
-            byChunk.process (l, r, p);
-            for (int i = 0; i < n; ++i)
-            {
-                float sl = left[offset + (size_t) i], sr = right[offset + (size_t) i];
-                bySample.process (sl, sr, (float) (i + 1) / (float) n, p);
-                bySample.advance();
-                ASSERT_TRUE (sameBits (l[i], sl) && sameBits (r[i], sr)) << "sample " << offset + (size_t) i << ", shimmer " << c.shimmer;
-            }
+            ASSERT_TRUE (test::chunkMatchesSamples (
+                byChunk, bySample, left.data() + offset, right.data() + offset, p,
+                [] (Reverb& reverb, float& l, float& r, float t, const ChunkParameters& q) {
+                    reverb.process (l, r, t, q);
+                    reverb.advance();
+                },
+                offset))
+                << "shimmer " << c.shimmer;
             rested = rested || byChunk.resting();
             offset += (size_t) n;
         }
@@ -393,21 +390,17 @@ TEST (ExactPaths, CabinetByChunkGivesTheSampleBySampleOutput)
             byChunk.setup (p);
             bySample.setup (p);
             const bool silent = offset > 20000 && offset < 180000;
-            float l[512], r[512];
-            for (int i = 0; i < n; ++i)
-            {
-                l[i] = silent ? 0.0f : left[offset + (size_t) i];
-                r[i] = silent ? 0.0f : right[offset + (size_t) i];
-            }
             float inL[512], inR[512];
-            std::copy (l, l + n, inL);
-            std::copy (r, r + n, inR);
-            byChunk.process (l, r, p);
             for (int i = 0; i < n; ++i)
             {
-                bySample.process (inL[i], inR[i], (float) (i + 1) / (float) n, p);
-                ASSERT_TRUE (sameBits (l[i], inL[i]) && sameBits (r[i], inR[i])) << c.rate << " Hz, sample " << offset + (size_t) i;
+                inL[i] = silent ? 0.0f : left[offset + (size_t) i];
+                inR[i] = silent ? 0.0f : right[offset + (size_t) i];
             }
+            ASSERT_TRUE (test::chunkMatchesSamples (
+                byChunk, bySample, inL, inR, p,
+                [] (Cabinet& cabinet, float& l, float& r, float t, const ChunkParameters& q) { cabinet.process (l, r, t, q); },
+                offset))
+                << c.rate << " Hz";
             rested = rested || byChunk.resting();
             offset += (size_t) n;
         }
