@@ -20,28 +20,6 @@ using fenwa::test::sameBits;
 
 namespace
 {
-// Chunk parameters that ramp from one snapshot to the next within the chunk.
-struct RampRig
-{
-    ParameterSnapshot from = defaults(), to = defaults();
-    float last[parameterCount] {}, current[parameterCount] {}, lastGains[parameterCount] {}, currentGains[parameterCount] {};
-
-    ChunkParameters chunk (int n, double sampleRate)
-    {
-        for (int i = 0; i < parameterCount; ++i)
-        {
-            last[i] = from[(size_t) i];
-            current[i] = to[(size_t) i];
-            lastGains[i] = decibelsToGain (last[i]);
-            currentGains[i] = decibelsToGain (current[i]);
-        }
-        auto p = ChunkParameters::steady (last, lastGains, to, n, sampleRate);
-        p.current = current;
-        p.currentGain = currentGains;
-        return p;
-    }
-};
-
 // The input stage's gate as it ran sample by sample, with the level in dB and the gain worked
 // out for every sample; the filters as the stage designs them.
 struct SampleBySampleGate
@@ -371,22 +349,22 @@ TEST (ExactPaths, CabinetByChunkGivesTheSampleBySampleOutput)
         Cabinet byChunk, bySample;
         byChunk.prepare (c.rate);
         bySample.prepare (c.rate);
-        RampRig rig;
+        test::RampRig rig;
+        rig.sampleRate = c.rate;
         const auto left = test::noise (200000, 21, 0.5f), right = test::noise (200000, 22, 0.5f);
         size_t offset = 0;
         bool rested = false;
         for (int chunk = 0; offset < left.size(); ++chunk)
         {
             const int n = (int) std::min<size_t> ((size_t) (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511), left.size() - offset);
-            rig.from = rig.to;
-            rig.to[param::cabRoomSize] = c.roomSize;
-            rig.to[param::cabRoom] = (float) ((chunk * 7) % 101);
-            rig.to[param::cabMix] = chunk % 5 == 1 ? 30.0f : 100.0f;
-            rig.to[param::cabLevel] = chunk % 3 == 2 ? -6.0f : 2.0f;
-            rig.to[param::cabEnabled] = chunk % 7 == 3 ? 0.4f : 1.0f;
-            rig.to[param::cabModel] = (float) (chunk % 9) * 0.3f;
-            rig.to[param::cabMicBalance] = (float) ((chunk * 13) % 101);
-            const auto p = rig.chunk (n, c.rate);
+            rig.target[param::cabRoomSize] = c.roomSize;
+            rig.target[param::cabRoom] = (float) ((chunk * 7) % 101);
+            rig.target[param::cabMix] = chunk % 5 == 1 ? 30.0f : 100.0f;
+            rig.target[param::cabLevel] = chunk % 3 == 2 ? -6.0f : 2.0f;
+            rig.target[param::cabEnabled] = chunk % 7 == 3 ? 0.4f : 1.0f;
+            rig.target[param::cabModel] = (float) (chunk % 9) * 0.3f;
+            rig.target[param::cabMicBalance] = (float) ((chunk * 13) % 101);
+            const auto p = rig.next (n);
             byChunk.setup (p);
             bySample.setup (p);
             const bool silent = offset > 20000 && offset < 180000;
@@ -424,12 +402,13 @@ TEST (ExactPaths, GateDecidesAsTheLevelInDecibelsDoes)
         InputStage stage;
         stage.prepare (48000.0);
         SampleBySampleGate reference;
-        RampRig rig;
-        rig.to[param::gateThreshold] = c.threshold;
-        rig.to[param::gateHold] = c.holdMs;
-        rig.to[param::gateRange] = c.rangeDb;
-        rig.to[param::gateAttack] = c.attackMs;
-        rig.to[param::gateRelease] = c.releaseMs;
+        test::RampRig rig;
+        rig.target[param::gateThreshold] = c.threshold;
+        rig.target[param::gateHold] = c.holdMs;
+        rig.target[param::gateRange] = c.rangeDb;
+        rig.target[param::gateAttack] = c.attackMs;
+        rig.target[param::gateRelease] = c.releaseMs;
+        rig.hold();
         const int total = 4 * 48000;
         std::vector<float> left ((size_t) total), right ((size_t) total);
         for (int i = 0; i < total; ++i)
@@ -444,9 +423,8 @@ TEST (ExactPaths, GateDecidesAsTheLevelInDecibelsDoes)
         for (int chunk = 0; offset < total; ++chunk)
         {
             const int n = std::min (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511, total - offset);
-            rig.from = rig.to;
-            rig.to[param::gateEnabled] = (chunk / 40) % 3 == 1 ? 0.0f : 1.0f;
-            const auto p = rig.chunk (n, 48000.0);
+            rig.target[param::gateEnabled] = (chunk / 40) % 3 == 1 ? 0.0f : 1.0f;
+            const auto p = rig.next (n);
             float rawIn[2][512], gated[2][512], expected[2][512];
             stage.process (left.data() + offset, right.data() + offset, p, rawIn, gated);
             reference.process (left.data() + offset, right.data() + offset, p, stage, expected);
