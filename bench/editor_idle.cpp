@@ -7,6 +7,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/FenwaControl.h"
 #include "editor/FenwaEditor.h"
+#include "tests/editor/XDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,22 +116,10 @@ void WholeCanvas (benchmark::State& state)
 }
 } // namespace
 
-// A JUCE application installs an X error handler that logs and goes on; a plain program keeps
-// Xlib's, which exits on the first error, such as reading a window-manager property on a bare Xvfb.
-void tolerateXErrors()
-{
-    static juce::DynamicLibrary x11 ("libX11.so.6");
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto setHandler = (SetHandler) x11.getFunction ("XSetErrorHandler"))
-        setHandler ([] (void*, void*) { return 0; });
-}
-
 void Window (benchmark::State& state)
 {
-    tolerateXErrors();
     Rig rig ((int) state.range (0));
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! fenwa::test::openDisplayForWindows() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         state.SkipWithError ("needs a display: run under xvfb-run -a");
         return;

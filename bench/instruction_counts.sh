@@ -11,9 +11,9 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 first=$1
-"$first/tools/fenwa-phrase" "$work/phrase.wav" --seconds 4
-"$first/tools/fenwa-phrase" "$work/silence.wav" --seconds 4 --silence
 seconds=4
+"$first/tools/fenwa-phrase" "$work/phrase.wav" --seconds "$seconds"
+"$first/tools/fenwa-phrase" "$work/silence.wav" --seconds "$seconds" --silence
 
 everyStage=(--set gate.enabled=1 --set cab.room=40 --set chorus.enabled=1 --set mod.tremDepth=50
             --set mod.motion=50 --set mod.shimmer=50 --set delay.enabled=1 --set delay.duck=6

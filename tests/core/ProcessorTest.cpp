@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "tests/TestSupport.h"
+#include "tests/engine2/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ using namespace fenwa;
 
 namespace
 {
+using fenwa::test::noise;
 using fenwa::test::TempFolder;
 
 struct FixedTempoHead : juce::AudioPlayHead
@@ -55,16 +57,6 @@ std::vector<std::vector<float>> renderBlocks (FenwaProcessor& p, const std::vect
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + (long) offset);
     }
     return out;
-}
-
-std::vector<float> noise (size_t n, unsigned seed, float level)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-level, level);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
 }
 
 std::vector<int> clickStarts (const std::vector<float>& signal)

@@ -3,6 +3,7 @@
 #include "editor/FenwaControl.h"
 #include "editor/FenwaLook.h"
 #include "tests/TestSupport.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace
 {
 using namespace fenwa::param;
+using fenwa::test::pumpMessages;
 
 enum class Kind { knob, switchButton, segments, choiceBox, tempoField };
 
@@ -48,8 +50,6 @@ T& only (juce::Component& parent)
             return *t;
     throw std::runtime_error ("no such child");
 }
-
-void pumpMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 // Counts every host notification of the processor's parameters.
 struct HostNotifications : juce::AudioProcessorListener
@@ -244,7 +244,7 @@ TEST_F (ControlFixture, WidgetsFollowHostAutomationAndWriteTheirParameter)
                 EXPECT_TRUE (buttons[(size_t) other]->getToggleState());
                 EXPECT_FALSE (buttons[1 - (size_t) other]->getToggleState());
                 buttons[1 - (size_t) other]->triggerClick();
-                pumpMessages();
+                pumpMessages (30);
                 EXPECT_TRUE (buttons[1 - (size_t) other]->getToggleState());
                 break;
             }

@@ -2,6 +2,7 @@
 // and cancelling, results that arrive late, a search that throws, chips, examples, "Clear", the
 // collection box, and closing the editor while a search runs. The search task is wrapped by a
 // probe that records each search and can hold it back or make it fail.
+#include "tests/editor/EditorFixture.h"
 #include "tests/editor/PageRig.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 using fenwa::test::PageRig;
+using fenwa::test::pumpMessages;
 
 namespace
 {
@@ -74,19 +76,8 @@ private:
     std::vector<Call> calls;
 };
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+// Searches run on threads of their own: a longer wait than the editor tests' default.
+bool pumpUntil (const std::function<bool()>& condition) { return fenwa::test::pumpUntil (condition, 5000); }
 
 class TonePrompt : public ::testing::Test
 {
@@ -134,7 +125,7 @@ protected:
 TEST_F (TonePrompt, TypingSearchesOnceOnTheFirstTickAfterThePause)
 {
     type ("warm clean");
-    pumpFor (120);
+    pumpMessages (120);
     type ("warm clean without delay");
     const double lastChange = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (pumpUntil ([this] { return e.statusLabel.getText() == "Listening to your description..."; }));
@@ -165,7 +156,7 @@ TEST_F (TonePrompt, ReturnStartsAtOnceAndFindCancels)
 
     ASSERT_TRUE (pumpUntil ([this] { return e.findButton.isEnabled(); })) << "the timer enables Find for the text";
     e.findButton.triggerClick();
-    pumpFor (20);
+    pumpMessages (20);
     EXPECT_EQ (e.statusLabel.getText(), "Cancelling search...");
     probe.release();
     ASSERT_TRUE (searchEnds());
@@ -173,7 +164,7 @@ TEST_F (TonePrompt, ReturnStartsAtOnceAndFindCancels)
     EXPECT_FALSE (e.resultsShown) << "a cancelled result is dropped";
     EXPECT_TRUE (e.rows.empty());
     EXPECT_EQ (e.statusLabel.getText(), "Cancelling search...");
-    pumpFor (500);
+    pumpMessages (500);
     EXPECT_EQ (probe.made().size(), 1u) << "nothing starts by itself after a cancel";
 }
 
@@ -182,7 +173,7 @@ TEST_F (TonePrompt, AnEditWhileSearchingWaitsForTheOldResultAndDropsIt)
     probe.hold();
     searchNow ("warm");
     type ("glassy clean");
-    pumpFor (500);
+    pumpMessages (500);
     EXPECT_EQ (probe.made().size(), 1u) << "held back while the old search is out";
     probe.release();
     ASSERT_TRUE (resultsArrive());
@@ -236,7 +227,7 @@ TEST_F (TonePrompt, DescriptionsThatCannotBeSearchedStartNoThread)
     EXPECT_TRUE (e.findButton.isEnabled());
 
     type ("   ");
-    pumpFor (500);
+    pumpMessages (500);
     EXPECT_EQ (e.statusLabel.getText(), "Describe a sound to begin.");
     EXPECT_FALSE (e.findButton.isEnabled());
     EXPECT_TRUE (probe.made().empty());
@@ -313,7 +304,7 @@ TEST_F (TonePrompt, ChipsRowsAndStatusStayInStep)
     EXPECT_TRUE (e.rows.empty());
     EXPECT_EQ (e.selectedRow, -1);
     EXPECT_FALSE (e.loadButton.isEnabled());
-    pumpFor (500);
+    pumpMessages (500);
     EXPECT_EQ (probe.made().size(), 1u);
 
     // On again with text: the next result follows both.
@@ -374,7 +365,7 @@ TEST_F (TonePrompt, ClearEmptiesEverythingAndDropsARunningSearch)
     ASSERT_TRUE (rig.click ("Clear"));
     probe.release();
     ASSERT_TRUE (searchEnds());
-    pumpFor (400);
+    pumpMessages (400);
     EXPECT_FALSE (e.resultsShown);
     EXPECT_TRUE (e.rows.empty());
     EXPECT_EQ (e.findButton.getButtonText(), "Find Presets");
@@ -384,7 +375,7 @@ TEST_F (TonePrompt, ClearEmptiesEverythingAndDropsARunningSearch)
 TEST_F (TonePrompt, PromptTextSurvivesClosingAndReopeningTheEditor)
 {
     type ("glassy clean");
-    pumpFor (20);
+    pumpMessages (20);
     EXPECT_EQ (rig.processor.promptText, "glassy clean");
     probe.release();
     rig.editor.reset();
@@ -411,7 +402,7 @@ TEST (TonePromptCollection, TheBoxsFirstChangeKeepsAShownResult)
     e.updateSearchRows();
     ASSERT_FALSE (e.rows.empty());
 
-    pumpFor (100);
+    pumpMessages (100);
     EXPECT_TRUE (e.resultsShown);
     EXPECT_FALSE (e.rows.empty());
 

@@ -40,4 +40,35 @@ struct StageRig
         }
     }
 };
+
+// Drives a stage with parameters that glide: each chunk ramps from the values the chunk before
+// ended on to the present `target`, as the engine's smoothing hands them on.
+struct RampRig
+{
+    ParameterSnapshot target = defaults();
+    float last[parameterCount] {}, current[parameterCount] {};
+    float lastGain[parameterCount] {}, currentGain[parameterCount] {};
+    double sampleRate = 48000.0;
+
+    RampRig() { hold(); }
+
+    // The next chunk starts at the target as it is now, without a ramp to it.
+    void hold()
+    {
+        std::copy (target.begin(), target.end(), current);
+        for (int i = 0; i < parameterCount; ++i)
+            currentGain[i] = decibelsToGain (current[i]);
+    }
+
+    ChunkParameters next (int n)
+    {
+        std::copy (current, current + parameterCount, last);
+        std::copy (currentGain, currentGain + parameterCount, lastGain);
+        hold();
+        auto p = ChunkParameters::steady (last, lastGain, target, n, sampleRate);
+        p.current = current;
+        p.currentGain = currentGain;
+        return p;
+    }
+};
 } // namespace fenwa::test

@@ -2,49 +2,13 @@
 #include "engine/Amplifier.h"
 #include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
+#include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using namespace fenwa;
-
-namespace
-{
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-// Parameters that ramp within each chunk from the values of the chunk before.
-struct RampedChunks
-{
-    ParameterSnapshot target = defaults();
-    float last[parameterCount] {}, current[parameterCount] {};
-    float lastGain[parameterCount] {}, currentGain[parameterCount] {};
-
-    RampedChunks()
-    {
-        std::copy (target.begin(), target.end(), current);
-        for (int i = 0; i < parameterCount; ++i)
-            currentGain[i] = decibelsToGain (current[i]);
-    }
-
-    ChunkParameters next (int n)
-    {
-        std::copy (current, current + parameterCount, last);
-        std::copy (currentGain, currentGain + parameterCount, lastGain);
-        std::copy (target.begin(), target.end(), current);
-        for (int i = 0; i < parameterCount; ++i)
-            currentGain[i] = decibelsToGain (current[i]);
-        ChunkParameters p;
-        p.last = last;
-        p.current = current;
-        p.target = &target;
-        p.lastGain = lastGain;
-        p.currentGain = currentGain;
-        p.numSamples = n;
-        return p;
-    }
-};
-} // namespace
+using fenwa::test::sameBits;
 
 TEST (AmplifierBlocks, MixChunkGivesThePerSampleMixBitForBit)
 {
@@ -62,7 +26,7 @@ TEST (AmplifierBlocks, MixChunkGivesThePerSampleMixBitForBit)
         amp->prepare (48000.0);
         amp->startAt (1);
     }
-    RampedChunks params;
+    test::RampRig params;
     const auto input = test::noise (40000, 3, 0.6f), dry = test::noise (40000, 4, 0.5f);
     size_t offset = 0;
     int chunk = 0, movingChunks = 0, skippedChunks = 0;
@@ -120,12 +84,12 @@ TEST (AmplifierBlocks, OutputIsTheSameForAnyChunking)
         Amplifier amp;
         amp.prepare (48000.0);
         amp.startAt (factor);
-        RampedChunks params;
+        test::RampRig params;
         params.target[param::engineOversampling] = (float) factor;
         params.target[param::ampChannel] = channel;
         params.target[param::ampBlend] = 100.0f;
         params.target[param::ampGain] = 8.0f;
-        params.next (1);
+        params.hold();
         std::vector<float> out;
         for (size_t offset = 0, chunk = 0; offset < input.size(); ++chunk)
         {

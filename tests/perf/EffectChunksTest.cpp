@@ -6,20 +6,18 @@
 #include "engine/Modulation.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstring>
 #include <functional>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 // Chunk lengths a host's blocks produce, uneven on purpose.
 int chunkLength (int chunk) { return chunk % 4 == 0 ? 512 : 1 + (chunk * 173) % 511; }
 
@@ -68,16 +66,8 @@ void compareByChunkAndBySample (Stage& byChunk, Stage& bySample, double rate, si
         p.sampleRate = rate;
         byChunk.setup (p);
         bySample.setup (p);
-        float l[512], r[512];
-        std::copy (left.begin() + (long) offset, left.begin() + (long) offset + n, l);
-        std::copy (right.begin() + (long) offset, right.begin() + (long) offset + n, r);
-        byChunk.process (l, r, p);
-        for (int i = 0; i < n; ++i)
-        {
-            float sl = left[offset + (size_t) i], sr = right[offset + (size_t) i];
-            perSample (bySample, sl, sr, (float) (i + 1) / (float) n, p);
-            ASSERT_TRUE (sameBits (l[i], sl) && sameBits (r[i], sr)) << label << ", sample " << offset + (size_t) i;
-        }
+        ASSERT_TRUE (test::chunkMatchesSamples (byChunk, bySample, left.data() + offset, right.data() + offset, p, perSample, offset))
+            << label;
         offset += (size_t) n;
     }
 }

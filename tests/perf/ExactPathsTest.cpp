@@ -8,41 +8,18 @@
 #include "engine/WideVectors.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-// Chunk parameters that ramp from one snapshot to the next within the chunk.
-struct RampRig
-{
-    ParameterSnapshot from = defaults(), to = defaults();
-    float last[parameterCount] {}, current[parameterCount] {}, lastGains[parameterCount] {}, currentGains[parameterCount] {};
-
-    ChunkParameters chunk (int n, double sampleRate)
-    {
-        for (int i = 0; i < parameterCount; ++i)
-        {
-            last[i] = from[(size_t) i];
-            current[i] = to[(size_t) i];
-            lastGains[i] = decibelsToGain (last[i]);
-            currentGains[i] = decibelsToGain (current[i]);
-        }
-        auto p = ChunkParameters::steady (last, lastGains, to, n, sampleRate);
-        p.current = current;
-        p.currentGain = currentGains;
-        return p;
-    }
-};
-
 // The input stage's gate as it ran sample by sample, with the level in dB and the gain worked
 // out for every sample; the filters as the stage designs them.
 struct SampleBySampleGate
@@ -228,17 +205,14 @@ TEST (ExactPaths, ReverbByChunkGivesTheSampleBySampleOutput)
             const auto p = rig.chunk (n);
             byChunk.setup (p);
             bySample.setup (p);
-            float l[512], r[512];
-            std::copy (left.begin() + (long) offset, left.begin() + (long) offset + n, l);
-            std::copy (right.begin() + (long) offset, right.begin() + (long) offset + n, r);
-            byChunk.process (l, r, p);
-            for (int i = 0; i < n; ++i)
-            {
-                float sl = left[offset + (size_t) i], sr = right[offset + (size_t) i];
-                bySample.process (sl, sr, (float) (i + 1) / (float) n, p);
-                bySample.advance();
-                ASSERT_TRUE (sameBits (l[i], sl) && sameBits (r[i], sr)) << "sample " << offset + (size_t) i << ", shimmer " << c.shimmer;
-            }
+            ASSERT_TRUE (test::chunkMatchesSamples (
+                byChunk, bySample, left.data() + offset, right.data() + offset, p,
+                [] (Reverb& reverb, float& l, float& r, float t, const ChunkParameters& q) {
+                    reverb.process (l, r, t, q);
+                    reverb.advance();
+                },
+                offset))
+                << "shimmer " << c.shimmer;
             rested = rested || byChunk.resting();
             offset += (size_t) n;
         }
@@ -375,40 +349,36 @@ TEST (ExactPaths, CabinetByChunkGivesTheSampleBySampleOutput)
         Cabinet byChunk, bySample;
         byChunk.prepare (c.rate);
         bySample.prepare (c.rate);
-        RampRig rig;
+        test::RampRig rig;
+        rig.sampleRate = c.rate;
         const auto left = test::noise (200000, 21, 0.5f), right = test::noise (200000, 22, 0.5f);
         size_t offset = 0;
         bool rested = false;
         for (int chunk = 0; offset < left.size(); ++chunk)
         {
             const int n = (int) std::min<size_t> ((size_t) (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511), left.size() - offset);
-            rig.from = rig.to;
-            rig.to[param::cabRoomSize] = c.roomSize;
-            rig.to[param::cabRoom] = (float) ((chunk * 7) % 101);
-            rig.to[param::cabMix] = chunk % 5 == 1 ? 30.0f : 100.0f;
-            rig.to[param::cabLevel] = chunk % 3 == 2 ? -6.0f : 2.0f;
-            rig.to[param::cabEnabled] = chunk % 7 == 3 ? 0.4f : 1.0f;
-            rig.to[param::cabModel] = (float) (chunk % 9) * 0.3f;
-            rig.to[param::cabMicBalance] = (float) ((chunk * 13) % 101);
-            const auto p = rig.chunk (n, c.rate);
+            rig.target[param::cabRoomSize] = c.roomSize;
+            rig.target[param::cabRoom] = (float) ((chunk * 7) % 101);
+            rig.target[param::cabMix] = chunk % 5 == 1 ? 30.0f : 100.0f;
+            rig.target[param::cabLevel] = chunk % 3 == 2 ? -6.0f : 2.0f;
+            rig.target[param::cabEnabled] = chunk % 7 == 3 ? 0.4f : 1.0f;
+            rig.target[param::cabModel] = (float) (chunk % 9) * 0.3f;
+            rig.target[param::cabMicBalance] = (float) ((chunk * 13) % 101);
+            const auto p = rig.next (n);
             byChunk.setup (p);
             bySample.setup (p);
             const bool silent = offset > 20000 && offset < 180000;
-            float l[512], r[512];
-            for (int i = 0; i < n; ++i)
-            {
-                l[i] = silent ? 0.0f : left[offset + (size_t) i];
-                r[i] = silent ? 0.0f : right[offset + (size_t) i];
-            }
             float inL[512], inR[512];
-            std::copy (l, l + n, inL);
-            std::copy (r, r + n, inR);
-            byChunk.process (l, r, p);
             for (int i = 0; i < n; ++i)
             {
-                bySample.process (inL[i], inR[i], (float) (i + 1) / (float) n, p);
-                ASSERT_TRUE (sameBits (l[i], inL[i]) && sameBits (r[i], inR[i])) << c.rate << " Hz, sample " << offset + (size_t) i;
+                inL[i] = silent ? 0.0f : left[offset + (size_t) i];
+                inR[i] = silent ? 0.0f : right[offset + (size_t) i];
             }
+            ASSERT_TRUE (test::chunkMatchesSamples (
+                byChunk, bySample, inL, inR, p,
+                [] (Cabinet& cabinet, float& l, float& r, float t, const ChunkParameters& q) { cabinet.process (l, r, t, q); },
+                offset))
+                << c.rate << " Hz";
             rested = rested || byChunk.resting();
             offset += (size_t) n;
         }
@@ -432,12 +402,13 @@ TEST (ExactPaths, GateDecidesAsTheLevelInDecibelsDoes)
         InputStage stage;
         stage.prepare (48000.0);
         SampleBySampleGate reference;
-        RampRig rig;
-        rig.to[param::gateThreshold] = c.threshold;
-        rig.to[param::gateHold] = c.holdMs;
-        rig.to[param::gateRange] = c.rangeDb;
-        rig.to[param::gateAttack] = c.attackMs;
-        rig.to[param::gateRelease] = c.releaseMs;
+        test::RampRig rig;
+        rig.target[param::gateThreshold] = c.threshold;
+        rig.target[param::gateHold] = c.holdMs;
+        rig.target[param::gateRange] = c.rangeDb;
+        rig.target[param::gateAttack] = c.attackMs;
+        rig.target[param::gateRelease] = c.releaseMs;
+        rig.hold();
         const int total = 4 * 48000;
         std::vector<float> left ((size_t) total), right ((size_t) total);
         for (int i = 0; i < total; ++i)
@@ -452,9 +423,8 @@ TEST (ExactPaths, GateDecidesAsTheLevelInDecibelsDoes)
         for (int chunk = 0; offset < total; ++chunk)
         {
             const int n = std::min (chunk % 4 == 0 ? 512 : 1 + (chunk * 131) % 511, total - offset);
-            rig.from = rig.to;
-            rig.to[param::gateEnabled] = (chunk / 40) % 3 == 1 ? 0.0f : 1.0f;
-            const auto p = rig.chunk (n, 48000.0);
+            rig.target[param::gateEnabled] = (chunk / 40) % 3 == 1 ? 0.0f : 1.0f;
+            const auto p = rig.next (n);
             float rawIn[2][512], gated[2][512], expected[2][512];
             stage.process (left.data() + offset, right.data() + offset, p, rawIn, gated);
             reference.process (left.data() + offset, right.data() + offset, p, stage, expected);

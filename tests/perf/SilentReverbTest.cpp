@@ -2,19 +2,18 @@
 #include "engine/FenwaEngine.h"
 #include "tests/engine2/Signals.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstring>
 #include <memory>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 struct ReverbCase
 {
     float shimmer, highCut, predelayMs;

@@ -5,6 +5,7 @@
 #include "tests/engine2/Signals.h"
 #include "tools/levels/PresetLevels.h"
 #include "tests/engine2/StageRig.h"
+#include "tests/perf/BitExact.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,11 +14,10 @@
 #include <memory>
 
 using namespace fenwa;
+using fenwa::test::sameBits;
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
 bool sameState (const StereoBiquad& a, const StereoBiquad& b)
 {
     return std::memcmp (&a.z1, &b.z1, sizeof a.z1) == 0 && std::memcmp (&a.z2, &b.z2, sizeof a.z2) == 0;
@@ -121,21 +121,17 @@ TEST (SkippedStages, ARestingDelaySoundsExactlyLikeTheFullComputation)
             const auto p = rig.chunk (256);
             blockwise.setup (p);
             perSample.setup (p);
-            float l1[256], r1[256];
+            float inL[256], inR[256];
             for (size_t i = 0; i < 256; ++i)
             {
-                l1[i] = silentIn ? 0.0f : left[offset + i];
-                r1[i] = silentIn ? 0.0f : right[offset + i];
+                inL[i] = silentIn ? 0.0f : left[offset + i];
+                inR[i] = silentIn ? 0.0f : right[offset + i];
             }
-            blockwise.process (l1, r1, p);
+            ASSERT_TRUE (test::chunkMatchesSamples (
+                blockwise, perSample, inL, inR, p,
+                [] (Delay& delay, float& l, float& r, float t, const ChunkParameters& q) { delay.process (l, r, t, q); }, offset))
+                << "feedback " << feedback;
             rested = rested || blockwise.resting();
-            for (int i = 0; i < 256; ++i)
-            {
-                float l2 = silentIn ? 0.0f : left[offset + (size_t) i], r2 = silentIn ? 0.0f : right[offset + (size_t) i];
-                perSample.process (l2, r2, (float) (i + 1) / 256.0f, p);
-                ASSERT_TRUE (sameBits (l1[i], l2) && sameBits (r1[i], r2))
-                    << "feedback " << feedback << " at sample " << offset + (size_t) i << ": " << l1[i] << " vs " << l2;
-            }
         }
         EXPECT_TRUE (rested) << "feedback " << feedback;
     }

@@ -20,9 +20,6 @@ using namespace fenwa::commerce::testing;
 
 namespace
 {
-const char* const latestPath = "/releases/latest?product=fenwa&platform=macos";
-const char* const installerPath = "/downloads/Fenwa-0.3.0-Setup.pkg";
-
 const char* const textAvailable = "Fenwa 0.3.0 is available.";
 const char* const textNothingPublished = "No update published.";
 const char* const textNoVerifiedUpdate = "No newer verified update available (or service unreachable).";
@@ -34,23 +31,10 @@ juce::MemoryBlock textBody (const juce::String& text)
     return utf8Bytes (text);
 }
 
-juce::String tokenAnswer (const juce::String& token)
-{
-    auto* answer = new juce::DynamicObject();
-    answer->setProperty ("token", token);
-    return toJson (juce::var (answer));
-}
-
-/** 100,000 bytes that are not all alike, so that a flipped bit or a shifted byte shows. */
+/** The test release's installer: 100,000 bytes. */
 juce::MemoryBlock installerBytes()
 {
-    juce::MemoryBlock bytes (100000);
-    juce::Random random (2024);
-
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        bytes[i] = static_cast<char> (random.nextInt (256));
-
-    return bytes;
+    return randomBytes (100000, 2024);
 }
 
 juce::String digestOf (const juce::MemoryBlock& bytes)

@@ -23,9 +23,6 @@ using namespace fenwa::commerce::testing;
 
 namespace
 {
-const char* const latestPath = "/releases/latest?product=fenwa&platform=macos";
-const char* const installerPath = "/downloads/Fenwa-0.3.0-Setup.pkg";
-
 // What the panel shows: the status line and which of its four buttons can be pressed.
 struct PanelState
 {
@@ -78,11 +75,7 @@ void click (juce::Button& button)
 
 juce::MemoryBlock installerBytes()
 {
-    juce::MemoryBlock bytes (50000);
-    juce::Random random (77);
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        bytes[i] = static_cast<char> (random.nextInt (256));
-    return bytes;
+    return randomBytes (50000, 77);
 }
 
 const PanelState fresh { "Check for the latest Fenwa version.", true, false, false, true };
@@ -124,10 +117,8 @@ protected:
         const auto installer = installerBytes();
         const auto record = newerRecord (server->baseUrl() + installerPath, (juce::int64) installer.getSize(),
                                          juce::SHA256 (installer).toHexString());
-        auto* answer = new juce::DynamicObject();
-        answer->setProperty ("token", sharedSigner().token (toJson (record)));
         Route latest;
-        latest.body = utf8Bytes (toJson (juce::var (answer)));
+        latest.body = utf8Bytes (tokenAnswer (sharedSigner().token (toJson (record))));
         server->setRoute (latestPath, latest);
 
         Route download;

@@ -134,6 +134,22 @@ juce::var withProperty (const juce::var& record, const juce::Identifier& name, c
     return copy;
 }
 
+juce::MemoryBlock randomBytes (size_t size, int seed)
+{
+    juce::MemoryBlock bytes (size);
+    juce::Random random (seed);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = static_cast<char> (random.nextInt (256));
+    return bytes;
+}
+
+juce::String tokenAnswer (const juce::String& token)
+{
+    auto* answer = new juce::DynamicObject();
+    answer->setProperty ("token", token);
+    return toJson (juce::var (answer));
+}
+
 juce::String toJson (const juce::var& value)
 {
     return juce::JSON::toString (value, true);

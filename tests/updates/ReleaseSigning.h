@@ -42,6 +42,17 @@ juce::var newerRecord (const juce::String& url = "https://updates.example.com/Fe
                        juce::int64 size = 1000,
                        const juce::String& sha256 = juce::String::repeatedString ("ab", 32));
 
+/** Where the service asks for the latest release, and where the test release's installer lies. */
+inline constexpr const char* latestPath = "/releases/latest?product=fenwa&platform=macos";
+inline constexpr const char* installerPath = "/downloads/Fenwa-0.3.0-Setup.pkg";
+
+/** size bytes from a generator seeded with seed: not all alike, so that a flipped bit or a shifted
+    byte shows. */
+juce::MemoryBlock randomBytes (size_t size, int seed);
+
+/** The service's answer that carries a token: {"token": token}. */
+juce::String tokenAnswer (const juce::String& token);
+
 /** A deep copy of record with one property replaced (or removed, when value is void). */
 juce::var withProperty (const juce::var& record, const juce::Identifier& name, const juce::var& value);
 
