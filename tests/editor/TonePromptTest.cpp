@@ -360,6 +360,9 @@ TEST_F (TonePrompt, ClearEmptiesEverythingAndDropsARunningSearch)
     EXPECT_FALSE (e.loadButton.isEnabled());
     EXPECT_EQ (e.statusLabel.getText(), "Describe a sound to begin.");
 
+    // One more search, and "Clear" starts none. (How many searches the chip and the typing above
+    // started depends on how the machine paced their messages around the pause.)
+    const auto searchesBefore = probe.made().size();
     probe.hold();
     searchNow ("glassy");
     ASSERT_TRUE (rig.click ("Clear"));
@@ -369,7 +372,7 @@ TEST_F (TonePrompt, ClearEmptiesEverythingAndDropsARunningSearch)
     EXPECT_FALSE (e.resultsShown);
     EXPECT_TRUE (e.rows.empty());
     EXPECT_EQ (e.findButton.getButtonText(), "Find Presets");
-    EXPECT_EQ (probe.made().size(), 2u);
+    EXPECT_EQ (probe.made().size(), searchesBefore + 1);
 }
 
 TEST_F (TonePrompt, PromptTextSurvivesClosingAndReopeningTheEditor)

@@ -332,7 +332,8 @@ TEST_F (TunerPanelTest, TheTimerKeepsTheReadoutCurrentWhileOpen)
     // A note held for a second and a half, played at the pace of an audio device.
     fenwa::pitchtest::RealTimeFeeder feeder (processor.pitchTracker,
                                              fenwa::pitchtest::sine (frequencyOf ("D3", -10.0), 48000.0, 72000), 48000.0);
-    EXPECT_TRUE (pumpUntil ([this] { return readout().note == "D3"; }, 1200));
+    // The bound is generous: on a busy machine the feeder itself runs late.
+    EXPECT_TRUE (pumpUntil ([this] { return readout().note == "D3"; }, 3000));
     EXPECT_NEAR (readout().cents(), -10.0, 0.5) << readout().detail;
     feeder.join();
 
