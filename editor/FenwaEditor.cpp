@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/CommercePanel.h"
+#include "editor/LibraryText.h"
 #include "editor/TunerPanel.h"
 
 #include <chrono>
@@ -14,12 +15,6 @@ bool isEnginePage (int page) { return page >= EditorPage::input && page <= Edito
 // The enable switches that the FX page's pedal LEDs show.
 constexpr int fxEnableIndices[4] { fenwa::param::gateEnabled, fenwa::param::chorusEnabled,
                                    fenwa::param::delayEnabled, fenwa::param::reverbEnabled };
-
-juce::String copyUnderLock (std::mutex& mutex, const juce::String& text)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return text;
-}
 
 void writePng (const juce::Image& image, const juce::File& file)
 {
@@ -201,7 +196,7 @@ void FenwaEditor::timerCallback()
     if (! artLoaded && pickUpArtwork())
         repaint();
 
-    const auto name = copyUnderLock (processorRef.libraryMutex, processorRef.presetName);
+    const auto name = fenwa::presetNameOf (processorRef);
     if (name != shownPresetName)
     {
         shownPresetName = name;
@@ -360,7 +355,7 @@ void FenwaEditor::exportScreenshots (const juce::File& folder)
     for (int p = EditorPage::input; p <= EditorPage::tonePrompt; ++p)
     {
         show (p);
-        presetButton.setButtonText (copyUnderLock (processorRef.libraryMutex, processorRef.presetName));
+        presetButton.setButtonText (fenwa::presetNameOf (processorRef));
         snapshot (stems[p]);
         for (const int width : { 1120, 1280 })
         {
