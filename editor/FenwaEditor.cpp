@@ -297,11 +297,17 @@ void FenwaEditor::toggleTuner()
 }
 
 // The heart follows the current preset, and the footer's Tuner button stays lit while the card is
-// open, however it was opened or closed (its own Close button and Escape included).
+// open, however it was opened or closed (its own Close button and Escape included). The widgets are
+// searched only when one of the two states has changed since they were last given, or the page
+// has been rebuilt since.
 void FenwaEditor::showButtonStates()
 {
     const bool favourite = currentPresetIsFavorite();
     const bool tunerOpen = tuner != nullptr && tuner->isVisible();
+    const std::pair<bool, bool> states { favourite, tunerOpen };
+    if (shownButtonStates == states)
+        return;
+    shownButtonStates = states;
     for (auto& widget : widgets)
         if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
         {
