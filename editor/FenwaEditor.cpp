@@ -217,8 +217,9 @@ void FenwaEditor::timerCallback()
     {
         if (searchPending && juce::Time::getMillisecondCounterHiRes() >= searchDeadlineMs && ! searchFuture.valid())
             beginSearch();
-        countLabel.setText (juce::String (descriptionEditor.getText().length()) + " / 500", juce::dontSendNotification);
-        findButton.setEnabled (descriptionEditor.getText().trim().isNotEmpty() || ! selectedChips.isEmpty());
+        const auto description = descriptionEditor.getText();
+        countLabel.setText (juce::String (description.length()) + " / 500", juce::dontSendNotification);
+        findButton.setEnabled (description.trim().isNotEmpty() || ! selectedChips.isEmpty());
     }
     else if (page == EditorPage::fx)
     {
