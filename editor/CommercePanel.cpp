@@ -2,6 +2,7 @@
 
 #include "editor/FenwaLook.h"
 #include "editor/PanelCard.h"
+#include "editor/TitleFont.h"
 #include "updates/Commerce.h"
 
 namespace fenwa::commerce
@@ -13,11 +14,6 @@ const char* const versionText = JucePlugin_VersionString;
 #else
 const char* const versionText = "0.2.0";
 #endif
-
-juce::Font georgia (float height)
-{
-    return juce::Font ("Georgia", height, juce::Font::plain);
-}
 } // namespace
 
 CommercePanel::CommercePanel (Commerce& c) : commerce (c)
@@ -71,14 +67,14 @@ void CommercePanel::timerCallback()
 void CommercePanel::paint (juce::Graphics& g)
 {
     fenwa::paintPanelCard (g, getLocalBounds(), 16.0f, 1.5f);
-    g.setFont (georgia (28.0f));
+    g.setFont (fenwa::titleFont (28.0f));
     g.drawText ("Software updates", 28, 22, 584, 40, juce::Justification::centredLeft, true);
 
     g.setColour (fenwa::muted);
-    g.setFont (georgia (16.0f));
+    g.setFont (fenwa::titleFont (16.0f));
     g.drawText ("Fenwa " + juce::String (versionText), 28, 70, 510, 24, juce::Justification::topLeft, true);
     g.drawHorizontalLine (363, 28.0f, 612.0f);
-    g.setFont (georgia (14.0f));
+    g.setFont (fenwa::titleFont (14.0f));
     g.drawText ("UPDATES", 28, 375, 510, 26, juce::Justification::topLeft, true);
 }
 

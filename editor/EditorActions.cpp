@@ -2,9 +2,8 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/AdvancedControls.h"
+#include "editor/LibraryText.h"
 #include "editor/TapTempo.h"
-
-#include <mutex>
 
 namespace
 {
@@ -51,14 +50,8 @@ void FenwaEditor::toggleFavourite()
         return;
 
     if (! processorRef.toggleFavorite (processorRef.presets[current]["id"].toString()))
-    {
-        juce::String error;
-        {
-            const std::lock_guard<std::mutex> lock (processorRef.libraryMutex);
-            error = processorRef.lastError;
-        }
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Fenwa library", error);
-    }
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Fenwa library",
+                                                fenwa::lastErrorOf (processorRef));
     // The heart itself follows on the timer's next tick; the library's rows and its Favorites view now.
     if (page == EditorPage::presets)
         filterLibrary();

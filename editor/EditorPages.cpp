@@ -346,6 +346,7 @@ void FenwaEditor::build()
     advanced.reset();
     while (! widgets.empty())
         widgets.pop_back();
+    shownButtonStates.reset();
 
     collectionBox.setVisible (false);
     countLabel.setVisible (false);

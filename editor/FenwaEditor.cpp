@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/CommercePanel.h"
+#include "editor/LibraryText.h"
 #include "editor/TunerPanel.h"
 
 #include <chrono>
@@ -14,12 +15,6 @@ bool isEnginePage (int page) { return page >= EditorPage::input && page <= Edito
 // The enable switches that the FX page's pedal LEDs show.
 constexpr int fxEnableIndices[4] { fenwa::param::gateEnabled, fenwa::param::chorusEnabled,
                                    fenwa::param::delayEnabled, fenwa::param::reverbEnabled };
-
-juce::String copyUnderLock (std::mutex& mutex, const juce::String& text)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return text;
-}
 
 void writePng (const juce::Image& image, const juce::File& file)
 {
@@ -201,7 +196,7 @@ void FenwaEditor::timerCallback()
     if (! artLoaded && pickUpArtwork())
         repaint();
 
-    const auto name = copyUnderLock (processorRef.libraryMutex, processorRef.presetName);
+    const auto name = fenwa::presetNameOf (processorRef);
     if (name != shownPresetName)
     {
         shownPresetName = name;
@@ -222,8 +217,9 @@ void FenwaEditor::timerCallback()
     {
         if (searchPending && juce::Time::getMillisecondCounterHiRes() >= searchDeadlineMs && ! searchFuture.valid())
             beginSearch();
-        countLabel.setText (juce::String (descriptionEditor.getText().length()) + " / 500", juce::dontSendNotification);
-        findButton.setEnabled (descriptionEditor.getText().trim().isNotEmpty() || ! selectedChips.isEmpty());
+        const auto description = descriptionEditor.getText();
+        countLabel.setText (juce::String (description.length()) + " / 500", juce::dontSendNotification);
+        findButton.setEnabled (description.trim().isNotEmpty() || ! selectedChips.isEmpty());
     }
     else if (page == EditorPage::fx)
     {
@@ -302,11 +298,17 @@ void FenwaEditor::toggleTuner()
 }
 
 // The heart follows the current preset, and the footer's Tuner button stays lit while the card is
-// open, however it was opened or closed (its own Close button and Escape included).
+// open, however it was opened or closed (its own Close button and Escape included). The widgets are
+// searched only when one of the two states has changed since they were last given, or the page
+// has been rebuilt since.
 void FenwaEditor::showButtonStates()
 {
     const bool favourite = currentPresetIsFavorite();
     const bool tunerOpen = tuner != nullptr && tuner->isVisible();
+    const std::pair<bool, bool> states { favourite, tunerOpen };
+    if (shownButtonStates == states)
+        return;
+    shownButtonStates = states;
     for (auto& widget : widgets)
         if (auto* button = dynamic_cast<juce::Button*> (widget.get()))
         {
@@ -360,7 +362,7 @@ void FenwaEditor::exportScreenshots (const juce::File& folder)
     for (int p = EditorPage::input; p <= EditorPage::tonePrompt; ++p)
     {
         show (p);
-        presetButton.setButtonText (copyUnderLock (processorRef.libraryMutex, processorRef.presetName));
+        presetButton.setButtonText (fenwa::presetNameOf (processorRef));
         snapshot (stems[p]);
         for (const int width : { 1120, 1280 })
         {

@@ -12,7 +12,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class FenwaProcessor;
@@ -258,6 +260,9 @@ public:
     int tapCount = 0;
     juce::String shownPresetName;
     int shownAmpVariant = -1;
+    // The heart's and the Tuner button's toggle states as showButtonStates last gave them; empty
+    // after a build, whose new buttons have not had them yet.
+    std::optional<std::pair<bool, bool>> shownButtonStates;
     float fxStates[4] { -1.0f, -1.0f, -1.0f, -1.0f };
 
 private:

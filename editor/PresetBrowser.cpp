@@ -3,6 +3,7 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
+#include "editor/LibraryText.h"
 
 namespace
 {
@@ -12,12 +13,6 @@ const juce::String heartFilled = juce::String::charToString ((juce::juce_wchar) 
 const juce::Colour selectedRowColour { 0xFFE7D5BF };
 constexpr int heartColumn = 47;
 constexpr int menuColumn = 48;
-
-juce::String lastErrorOf (FenwaProcessor& processor)
-{
-    const std::lock_guard<std::mutex> lock (processor.libraryMutex);
-    return processor.lastError;
-}
 
 // The library row's tag chips, from x 432 up to the designer column.
 void paintTagChips (juce::Graphics& g, const juce::var& tags)
@@ -309,16 +304,12 @@ bool FenwaEditor::createPlaylistNamed (const juce::String& name)
 
 void FenwaEditor::alertWithLastError (const juce::String& title)
 {
-    showAlert (juce::MessageBoxIconType::WarningIcon, title, lastErrorOf (processorRef));
+    showAlert (juce::MessageBoxIconType::WarningIcon, title, fenwa::lastErrorOf (processorRef));
 }
 
 void FenwaEditor::saveCurrentSound()
 {
-    juce::String name;
-    {
-        const std::lock_guard<std::mutex> lock (processorRef.libraryMutex);
-        name = processorRef.presetName;
-    }
+    const auto name = fenwa::presetNameOf (processorRef);
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (name + ".fenwa.json");
     fileChooser = std::make_unique<juce::FileChooser> ("Save Fenwa preset", proposed, "*.json", true, false, nullptr);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -2,10 +2,9 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/FenwaLook.h"
+#include "editor/LibraryText.h"
 #include "editor/PanelCard.h"
 #include "editor/Tunings.h"
-
-#include <mutex>
 
 namespace
 {
@@ -138,12 +137,7 @@ void TunerPanel::referenceChanged()
         return;
     }
 
-    juce::String error;
-    {
-        const std::lock_guard<std::mutex> lock (processor.libraryMutex);
-        error = processor.lastError;
-    }
-    detailLabel.setText (error, juce::dontSendNotification);
+    detailLabel.setText (fenwa::lastErrorOf (processor), juce::dontSendNotification);
     referenceErrorUntilMs = nowMs() + referenceErrorHoldMs;
 }
 
