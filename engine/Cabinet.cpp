@@ -254,7 +254,7 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
         auto& line = roomLine[ch];
         int reach = n;
         for (const auto& tap : roomTaps[ch])
-            reach = std::min (reach, std::max (1, tap.exact ? tap.age + 1 : tap.age));
+            reach = std::min (reach, std::max (1, tap.reach()));
         for (int start = 0; start < n; start += reach)
         {
             // Each sample is written before its taps are read.

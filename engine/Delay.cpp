@@ -108,8 +108,7 @@ inline Float2 Delay::feed (Double2 echoes, float left, float right, float& write
 
 int Delay::readAheadRun() const noexcept
 {
-    const auto reach = [] (const RingTap& tap) { return tap.exact ? tap.age + 1 : tap.age; };
-    return delayXfade < 1.0f ? std::min (reach (toTap), reach (fromTap)) : reach (toTap);
+    return delayXfade < 1.0f ? std::min (toTap.reach(), fromTap.reach()) : toTap.reach();
 }
 
 void Delay::process (float* left, float* right, const ChunkParameters& p) noexcept

@@ -188,13 +188,6 @@ int runWithin (int reach, int group) noexcept
 {
     return reach >= group ? reach / group * group : std::max (reach, 1);
 }
-
-int reachOf (const RingTap& tap) noexcept
-{
-    // A run of m samples reads only what was written before it while m stays within the tap's
-    // reach (an interpolated tap also reads the sample one newer than its age).
-    return tap.exact ? tap.age + 1 : tap.age;
-}
 } // namespace
 
 template <typename Visit>
@@ -298,11 +291,11 @@ void Reverb::setup (const ChunkParameters& p)
     // (Every reach spans many groups at any usable sample rate.)
     int networkReach = chunkCapacity;
     for (const auto& tap : networkTaps)
-        networkReach = std::min (networkReach, reachOf (tap));
+        networkReach = std::min (networkReach, tap.reach());
     networkRun = runWithin (networkReach, group);
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < diffuserCount; ++k)
-            diffuserRun[ch][k] = runWithin (std::min (reachOf (diffuserTaps[ch][k]), chunkCapacity), group);
+            diffuserRun[ch][k] = runWithin (std::min (diffuserTaps[ch][k].reach(), chunkCapacity), group);
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
@@ -623,7 +616,7 @@ FENWA_KERNEL_BODY void Reverb::runNetworkBody (int begin, int end) noexcept
     {
         for (int i = begin; i < end;)
         {
-            const int run = std::min (reachOf (early), end - i);
+            const int run = std::min (early.reach(), end - i);
             for (int ch = 0; ch < 2; ++ch)
             {
                 early.readBlock (predelayLine[ch], diffusedPair[ch] + i, run);
