@@ -26,14 +26,10 @@ void Delay::prepare (double rate)
 
 void Delay::reset()
 {
-    for (auto& l : line)
-        l.clear();
-    lowCut.clear();
-    highCut.clear();
+    flush();
     ducker.env = 0.0f;
     delayFrom = -1.0;
     delayXfade = 1.0f;
-    rest.clear();
 }
 
 void Delay::flush() noexcept
