@@ -25,20 +25,8 @@ using pairmath::Float4;
 FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
 FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
-// Loads and stores of a vector at any position in an array of its elements.
-template <typename V, typename T>
-FENWA_KERNEL_BODY V load (const T* p) noexcept
-{
-    V v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template <typename V, typename T>
-FENWA_KERNEL_BODY void store (T* p, V v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+using wide::load;
+using wide::store;
 
 // Stores the first two lanes of v as a sample pair.
 FENWA_KERNEL_BODY void storePair (Float2* p, Float4 v) noexcept

@@ -46,19 +46,8 @@ typedef std::uint32_t Bits4 __attribute__ ((vector_size (16)));
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
 
-template <typename Vector>
-FENWA_KERNEL_BODY Vector load (const void* source) noexcept
-{
-    Vector v;
-    std::memcpy (&v, source, sizeof v);
-    return v;
-}
-
-template <typename Vector>
-FENWA_KERNEL_BODY void store (void* destination, const Vector& v) noexcept
-{
-    std::memcpy (destination, &v, sizeof v);
-}
+using wide::load;
+using wide::store;
 
 template <typename Bits, typename Vector>
 FENWA_KERNEL_BODY Bits magnitudeBitsOf (const Vector& v) noexcept
