@@ -302,6 +302,8 @@ void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameter
     gains.innerTanhOffset = (float) pairmath::tanh (splat ((double) -0.06f))[0];
 
     idle = p.zeroThroughout (param::ampEnabled);
+    // Every running instance takes the same input (none runs while the amplifier is left out).
+    const bool silentIn = ! idle && allZero (gated[0], gated[1], n);
     for (int k = 0; k < numInstances; ++k)
     {
         running[k] = ! idle && (k == selected || weights[k] > 0.0f);
@@ -318,7 +320,6 @@ void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameter
             primed[k] = true;
         }
         // An instance at rest stays at rest through silence: its output is silence.
-        const bool silentIn = allZero (gated[0], gated[1], n);
         if (instance.quiet && silentIn)
         {
             for (auto& channel : instance.io)
