@@ -242,10 +242,7 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
     }
 
     // The run of samples at the chunk's end in which nothing but zeros went into the room.
-    int lastWritten = n - 1;
-    while (lastWritten >= 0 && (magnitudeBits (micSignal[0][lastWritten]) | magnitudeBits (micSignal[1][lastWritten])) == 0)
-        --lastWritten;
-    rest.zeroRun = lastWritten >= 0 ? n - 1 - lastWritten : std::min (rest.zeroRun + n, 1 << 30);
+    rest.noteWriteBlock (micSignal[0], micSignal[1], n);
 
     // Four samples at a time: the buffers hold whole fours, the samples past n are not used.
     const int fours = (n + 3) / 4;

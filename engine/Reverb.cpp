@@ -514,13 +514,9 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    shimmerLine[0].write (left[i]);
-                    shimmerLine[1].write (right[i]);
-                    const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
-                    shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-                }
+                shimmerLine[0].writeBlock (left, n);
+                shimmerLine[1].writeBlock (right, n);
+                shimmerZeroRun = zeroRunAfter (shimmerZeroRun, left, right, n);
                 shimmerFiltersStale = shimmerAmount > 0.0f;
             }
             for (int i = 0; i < n; ++i)
@@ -530,11 +526,7 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
             return;
         }
     }
-    for (int i = 0; i < n; ++i)
-    {
-        const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
-        shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-    }
+    shimmerZeroRun = zeroRunAfter (shimmerZeroRun, left, right, n);
     if (inputGain != 0.0f && shimmerAmount > 0.0f)
         takeShimmerPhases (n, true);
     else
