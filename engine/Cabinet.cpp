@@ -121,11 +121,8 @@ void Cabinet::setup (const ChunkParameters& p)
     const float designValues[numDesignValues] = { p.value (param::cabModel), p.value (param::cabMic1), p.value (param::cabPosition1),
                                                   p.value (param::cabMic2), p.value (param::cabPosition2), p.value (param::cabLowcut),
                                                   p.value (param::cabHighcut) };
-    if (designedRate != sampleRate || std::memcmp (designValues, designedFor, sizeof designValues) != 0)
+    if (designed.changes (sampleRate, designValues))
     {
-        designedRate = sampleRate;
-        std::memcpy (designedFor, designValues, sizeof designValues);
-
         const auto model = modelAt (designValues[0]);
         cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
         cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
