@@ -25,20 +25,8 @@ using pairmath::Float4;
 FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
 FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
-// Loads and stores of a vector at any position in an array of its elements.
-template <typename V, typename T>
-FENWA_KERNEL_BODY V load (const T* p) noexcept
-{
-    V v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template <typename V, typename T>
-FENWA_KERNEL_BODY void store (T* p, V v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+using wide::load;
+using wide::store;
 
 // Stores the first two lanes of v as a sample pair.
 FENWA_KERNEL_BODY void storePair (Float2* p, Float4 v) noexcept
@@ -314,6 +302,8 @@ void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameter
     gains.innerTanhOffset = (float) pairmath::tanh (splat ((double) -0.06f))[0];
 
     idle = p.zeroThroughout (param::ampEnabled);
+    // Every running instance takes the same input (none runs while the amplifier is left out).
+    const bool silentIn = ! idle && allZero (gated[0], gated[1], n);
     for (int k = 0; k < numInstances; ++k)
     {
         running[k] = ! idle && (k == selected || weights[k] > 0.0f);
@@ -330,7 +320,6 @@ void Amplifier::process (const float (&gated)[2][maxChunk], const ChunkParameter
             primed[k] = true;
         }
         // An instance at rest stays at rest through silence: its output is silence.
-        const bool silentIn = allZero (gated[0], gated[1], n);
         if (instance.quiet && silentIn)
         {
             for (auto& channel : instance.io)

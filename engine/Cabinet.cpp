@@ -121,11 +121,8 @@ void Cabinet::setup (const ChunkParameters& p)
     const float designValues[numDesignValues] = { p.value (param::cabModel), p.value (param::cabMic1), p.value (param::cabPosition1),
                                                   p.value (param::cabMic2), p.value (param::cabPosition2), p.value (param::cabLowcut),
                                                   p.value (param::cabHighcut) };
-    if (designedRate != sampleRate || std::memcmp (designValues, designedFor, sizeof designValues) != 0)
+    if (designed.changes (sampleRate, designValues))
     {
-        designedRate = sampleRate;
-        std::memcpy (designedFor, designValues, sizeof designValues);
-
         const auto model = modelAt (designValues[0]);
         cabFilters[modelHighPass].set (Biquad::HighPass, sampleRate, model.highPassHz, butterworthQ, 0.0);
         cabFilters[modelLowPass].set (Biquad::LowPass, sampleRate, model.lowPassHz, butterworthQ, 0.0);
@@ -242,10 +239,7 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
     }
 
     // The run of samples at the chunk's end in which nothing but zeros went into the room.
-    int lastWritten = n - 1;
-    while (lastWritten >= 0 && (magnitudeBits (micSignal[0][lastWritten]) | magnitudeBits (micSignal[1][lastWritten])) == 0)
-        --lastWritten;
-    rest.zeroRun = lastWritten >= 0 ? n - 1 - lastWritten : std::min (rest.zeroRun + n, 1 << 30);
+    rest.noteWriteBlock (micSignal[0], micSignal[1], n);
 
     // Four samples at a time: the buffers hold whole fours, the samples past n are not used.
     const int fours = (n + 3) / 4;
@@ -254,7 +248,7 @@ FENWA_KERNEL_BODY void Cabinet::runChunkBody (float* left, float* right, const C
         auto& line = roomLine[ch];
         int reach = n;
         for (const auto& tap : roomTaps[ch])
-            reach = std::min (reach, std::max (1, tap.exact ? tap.age + 1 : tap.age));
+            reach = std::min (reach, std::max (1, tap.reach()));
         for (int start = 0; start < n; start += reach)
         {
             // Each sample is written before its taps are read.

@@ -69,8 +69,7 @@ private:
     float levelLast = 1.0f, levelNew = 1.0f;
     bool idle = false;
     static constexpr int numDesignValues = 7;
-    float designedFor[numDesignValues] {};  // the parameter values the filters are designed for
-    double designedRate = 0.0;  // 0 before the first design
+    DesignedFor<numDesignValues> designed;  // model, microphones and positions, low and high cut
     Resting rest;  // the room lines and filters hold only zeros: silence passes as it is
 
     // Chunk-long work buffers per channel: the microphone signal, the room taps and the

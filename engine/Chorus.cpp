@@ -41,11 +41,16 @@ void Chorus::prepare (double rate)
 
 void Chorus::reset()
 {
+    clearMemories();
+    oscillator.reset();
+}
+
+void Chorus::clearMemories() noexcept
+{
     for (auto& l : line)
         l.clear();
     lowCut.clear();
     highCut.clear();
-    oscillator.reset();
     idle = false;
     rest.clear();
 }
@@ -59,15 +64,10 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
         oscillator.skip (n);
         return;
     }
+    // Whatever the lines and filters held when the chorus went off is long out of date; the
+    // oscillator ran on.
     if (idle)
-    {
-        for (auto& l : line)
-            l.clear();
-        lowCut.clear();
-        highCut.clear();
-        rest.clear();
-        idle = false;
-    }
+        clearMemories();
     if (allZero (left, right, n))
     {
         if (rest.active)

@@ -49,6 +49,10 @@ private:
     Double2 delay[chunkCapacity] {};  // both channels' read delays in samples over the chunk
     float wet[2][chunkCapacity] {};
 
+    // Empties the lines and filters and leaves the resting and idle states: a fresh start,
+    // the oscillator aside.
+    void clearMemories() noexcept;
+
     // The most samples that can be read before they are written: no read of the chunk reaches
     // back less than this many samples further. Below 1 the chunk runs sample by sample.
     int readAheadRun() const noexcept;

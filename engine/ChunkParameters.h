@@ -3,6 +3,8 @@
 #include "core/Parameters.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace fenwa
 {
@@ -56,6 +58,26 @@ struct ChunkParameters
 };
 
 inline float decibelsToGain (float dB) noexcept { return std::pow (10.0f, 0.05f * dB); }
+
+// The parameter values (and the rate) a stage's filters were last designed for: a design that
+// follows only these is redone only when one of them changes.
+template <std::size_t count>
+struct DesignedFor
+{
+    float values[count] {};
+    double rate = 0.0;  // 0 before the first design
+
+    // Whether the filters need designing for these values at this rate; if so, they count as
+    // designed for them from now on.
+    bool changes (double sampleRate, const float (&next)[count]) noexcept
+    {
+        if (rate == sampleRate && std::memcmp (next, values, sizeof values) == 0)
+            return false;
+        rate = sampleRate;
+        std::memcpy (values, next, sizeof values);
+        return true;
+    }
+};
 
 // Coefficient of a one-pole smoother with a time constant of `seconds` at `sampleRate`
 // (computed in double, used in single precision).

@@ -26,14 +26,10 @@ void Delay::prepare (double rate)
 
 void Delay::reset()
 {
-    for (auto& l : line)
-        l.clear();
-    lowCut.clear();
-    highCut.clear();
+    flush();
     ducker.env = 0.0f;
     delayFrom = -1.0;
     delayXfade = 1.0f;
-    rest.clear();
 }
 
 void Delay::flush() noexcept
@@ -108,8 +104,7 @@ inline Float2 Delay::feed (Double2 echoes, float left, float right, float& write
 
 int Delay::readAheadRun() const noexcept
 {
-    const auto reach = [] (const RingTap& tap) { return tap.exact ? tap.age + 1 : tap.age; };
-    return delayXfade < 1.0f ? std::min (reach (toTap), reach (fromTap)) : reach (toTap);
+    return delayXfade < 1.0f ? std::min (toTap.reach(), fromTap.reach()) : toTap.reach();
 }
 
 void Delay::process (float* left, float* right, const ChunkParameters& p) noexcept

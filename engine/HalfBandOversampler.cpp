@@ -28,19 +28,8 @@ constexpr int vectorsPerGroup = 4;
 template <typename Vec>
 constexpr int lanes = (int) (sizeof (Vec) / sizeof (float));
 
-template <typename Vec>
-FENWA_KERNEL_BODY Vec load (const float* p) noexcept
-{
-    Vec v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template <typename Vec>
-FENWA_KERNEL_BODY void store (float* p, Vec v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+using wide::load;
+using wide::store;
 
 // even[0], odd[0], even[1], odd[1], ... into out.
 FENWA_KERNEL_BODY void storeInterleaved (float* out, Float4 even, Float4 odd) noexcept

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace fenwa
 {
@@ -127,11 +126,8 @@ void InputStage::design (const ChunkParameters& p)
     // The designs follow only these values and the rate: while they hold still, the filters keep
     // the coefficients they have.
     const float impedance = p.value (param::inputImpedance), lowCutHz = p.value (param::inputLowcut);
-    const float designValues[2] = { impedance, lowCutHz };
-    if (designedRate == sampleRate && std::memcmp (designValues, designedFor, sizeof designValues) == 0)
+    if (! designed.changes (sampleRate, { impedance, lowCutHz }))
         return;
-    designedRate = sampleRate;
-    std::memcpy (designedFor, designValues, sizeof designValues);
 
     // A passive pickup into a lower load impedance loses treble and its resonance flattens.
     filters[impedanceLowPass].set (Biquad::LowPass, sampleRate, 18000.0f * std::sqrt (impedance), butterworthQ, 0.0);

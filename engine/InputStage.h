@@ -47,8 +47,7 @@ private:
 
     GateBounds bounds;
     float cachedGainDb = 0.0f, cachedGain = 1.0f;
-    float designedFor[2] {};  // impedance and low cut the filters are designed for
-    double designedRate = 0.0;  // 0 before the first design
+    DesignedFor<2> designed;  // impedance and low cut
 
     double sampleRate = 48000.0;
     StereoBiquad filters[numFilters];

@@ -389,10 +389,7 @@ void OutputStage::run (float* left, float* right, const float* dryLeft, const fl
     }
 
     // The zeros among the newest samples written, for resting on silence.
-    int last = n - 1;
-    while (last >= 0 && (magnitudeBits (l[last]) | magnitudeBits (r[last])) == 0)
-        --last;
-    zeroRun = last >= 0 ? n - 1 - last : std::min (zeroRun + n, 1 << 30);
+    zeroRun = zeroRunAfter (zeroRun, l, r, n);
 
     trackGain (n);
     // A held gain of 1 (every peak below the ceiling) leaves the samples as they are.

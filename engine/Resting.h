@@ -26,6 +26,17 @@ inline bool allZero (const float* left, const float* right, int n) noexcept
     return bits == 0;
 }
 
+// The run of consecutive samples of zeros (in both channels) at the end of `run` such samples
+// followed by the n samples a[i], b[i]; capped, since only runs up to the longest ring length
+// matter.
+inline int zeroRunAfter (int run, const float* a, const float* b, int n) noexcept
+{
+    for (int i = n - 1; i >= 0; --i)
+        if ((magnitudeBits (a[i]) | magnitudeBits (b[i])) != 0)
+            return n - 1 - i;
+    return (int) std::min ((long long) run + n, (long long) (1 << 30));
+}
+
 // Bookkeeping of a stage whose memories can fall silent: it counts the consecutive samples in
 // which every value written into them was zero. Once that run covers everything the rings
 // have been written since their clear, and the stage's filters have settled at zero, the stage
@@ -44,16 +55,7 @@ struct Resting
     void noteWrites (std::uint32_t written) noexcept { zeroRun = written != 0 ? 0 : std::min (zeroRun + 1, 1 << 30); }
 
     // After n fully computed samples whose writes were a[i] and b[i]: n calls of noteWrites.
-    void noteWriteBlock (const float* a, const float* b, int n) noexcept
-    {
-        for (int i = n - 1; i >= 0; --i)
-            if ((magnitudeBits (a[i]) | magnitudeBits (b[i])) != 0)
-            {
-                zeroRun = n - 1 - i;
-                return;
-            }
-        zeroRun = (int) std::min ((long long) zeroRun + n, (long long) (1 << 30));
-    }
+    void noteWriteBlock (const float* a, const float* b, int n) noexcept { zeroRun = zeroRunAfter (zeroRun, a, b, n); }
 
     bool covers (const Ring& ring) const noexcept { return zeroRun >= ring.filled; }
 

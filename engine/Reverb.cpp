@@ -46,19 +46,8 @@ typedef std::uint32_t Bits4 __attribute__ ((vector_size (16)));
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
 
-template <typename Vector>
-FENWA_KERNEL_BODY Vector load (const void* source) noexcept
-{
-    Vector v;
-    std::memcpy (&v, source, sizeof v);
-    return v;
-}
-
-template <typename Vector>
-FENWA_KERNEL_BODY void store (void* destination, const Vector& v) noexcept
-{
-    std::memcpy (destination, &v, sizeof v);
-}
+using wide::load;
+using wide::store;
 
 template <typename Bits, typename Vector>
 FENWA_KERNEL_BODY Bits magnitudeBitsOf (const Vector& v) noexcept
@@ -188,13 +177,6 @@ int runWithin (int reach, int group) noexcept
 {
     return reach >= group ? reach / group * group : std::max (reach, 1);
 }
-
-int reachOf (const RingTap& tap) noexcept
-{
-    // A run of m samples reads only what was written before it while m stays within the tap's
-    // reach (an interpolated tap also reads the sample one newer than its age).
-    return tap.exact ? tap.age + 1 : tap.age;
-}
 } // namespace
 
 template <typename Visit>
@@ -298,11 +280,11 @@ void Reverb::setup (const ChunkParameters& p)
     // (Every reach spans many groups at any usable sample rate.)
     int networkReach = chunkCapacity;
     for (const auto& tap : networkTaps)
-        networkReach = std::min (networkReach, reachOf (tap));
+        networkReach = std::min (networkReach, tap.reach());
     networkRun = runWithin (networkReach, group);
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < diffuserCount; ++k)
-            diffuserRun[ch][k] = runWithin (std::min (reachOf (diffuserTaps[ch][k]), chunkCapacity), group);
+            diffuserRun[ch][k] = runWithin (std::min (diffuserTaps[ch][k].reach(), chunkCapacity), group);
     allpassGain = typeAllpassGain[type];
     inputGain = tailFeedGain (p.value (param::reverbEnabled), p.bypass);
     shimmerAmount = p.value (param::modShimmer) * 0.01f;
@@ -532,13 +514,9 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    shimmerLine[0].write (left[i]);
-                    shimmerLine[1].write (right[i]);
-                    const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
-                    shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-                }
+                shimmerLine[0].writeBlock (left, n);
+                shimmerLine[1].writeBlock (right, n);
+                shimmerZeroRun = zeroRunAfter (shimmerZeroRun, left, right, n);
                 shimmerFiltersStale = shimmerAmount > 0.0f;
             }
             for (int i = 0; i < n; ++i)
@@ -548,11 +526,7 @@ void Reverb::process (float* left, float* right, const ChunkParameters& p) noexc
             return;
         }
     }
-    for (int i = 0; i < n; ++i)
-    {
-        const std::uint32_t in = magnitudeBits (left[i]) | magnitudeBits (right[i]);
-        shimmerZeroRun = in != 0 ? 0 : std::min (shimmerZeroRun + 1, 1 << 30);
-    }
+    shimmerZeroRun = zeroRunAfter (shimmerZeroRun, left, right, n);
     if (inputGain != 0.0f && shimmerAmount > 0.0f)
         takeShimmerPhases (n, true);
     else
@@ -623,7 +597,7 @@ FENWA_KERNEL_BODY void Reverb::runNetworkBody (int begin, int end) noexcept
     {
         for (int i = begin; i < end;)
         {
-            const int run = std::min (reachOf (early), end - i);
+            const int run = std::min (early.reach(), end - i);
             for (int ch = 0; ch < 2; ++ch)
             {
                 early.readBlock (predelayLine[ch], diffusedPair[ch] + i, run);

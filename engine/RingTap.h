@@ -56,9 +56,13 @@ struct RingTap
         return readTapByTap (buffer, ring.size(), ring.writePos, ring.filled);
     }
 
+    // The most reads that can be taken before their writes: no read reaches them (an
+    // interpolated tap also reads the sample one newer than its age).
+    int reach() const noexcept { return exact ? age + 1 : age; }
+
     // The reads of the next m samples at once, out[i] being what read() gives after i more
-    // writes: the tap must not reach any of those writes (m <= age for an interpolated tap,
-    // m <= age + 1 for an exact one). The writes follow with Ring::writeBlock.
+    // writes: the tap must not reach any of those writes (m <= reach()). The writes follow
+    // with Ring::writeBlock.
     void readBlock (const Ring& ring, float* out, int m) const noexcept
     {
         const float* buffer = ring.buffer.data();

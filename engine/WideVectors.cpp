@@ -20,8 +20,11 @@ bool baselineOnlyFromEnvironment() noexcept
     return value != nullptr && std::strcmp (value, "1") == 0;
 }
 
+// The processor is asked once, when the library loads; switching the forms only reads the answer.
+const bool processorHasThem = processorHasWideUnits();
+
 // Set once when the library loads, so the audio thread only ever reads it.
-std::atomic<bool> wideEnabled { processorHasWideUnits() && ! baselineOnlyFromEnvironment() };
+std::atomic<bool> wideEnabled { processorHasThem && ! baselineOnlyFromEnvironment() };
 } // namespace
 
 bool available() noexcept
@@ -31,6 +34,6 @@ bool available() noexcept
 
 void useBaselineOnly (bool baselineOnly) noexcept
 {
-    wideEnabled.store (! baselineOnly && processorHasWideUnits(), std::memory_order_relaxed);
+    wideEnabled.store (! baselineOnly && processorHasThem, std::memory_order_relaxed);
 }
 } // namespace fenwa::wide

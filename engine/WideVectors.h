@@ -11,6 +11,8 @@
 #define FENWA_WIDE __attribute__ ((target ("avx2,fma")))
 #define FENWA_KERNEL_BODY inline __attribute__ ((always_inline))
 
+#include <cstring>
+
 namespace fenwa::wide
 {
 // True where the processor has AVX2 and FMA and the wide kernels have not been switched off.
@@ -21,4 +23,23 @@ bool available() noexcept;
 // FENWA_BASELINE_ONLY=1 switches them off from the start.
 void useBaselineOnly (bool baselineOnly) noexcept;
 
+// The kernels' loads and stores of a vector (of any width) at any position in an array of its
+// elements. Always inlined, so a 32-byte vector never passes through a real call of the
+// baseline form, whose convention GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <typename Vec>
+FENWA_KERNEL_BODY Vec load (const void* source) noexcept
+{
+    Vec v;
+    std::memcpy (&v, source, sizeof v);
+    return v;
+}
+
+template <typename Vec>
+FENWA_KERNEL_BODY void store (void* destination, const Vec& v) noexcept
+{
+    std::memcpy (destination, &v, sizeof v);
+}
+#pragma GCC diagnostic pop
 } // namespace fenwa::wide
