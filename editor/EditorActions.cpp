@@ -4,6 +4,7 @@
 #include "editor/AdvancedControls.h"
 #include "editor/LibraryText.h"
 #include "editor/TapTempo.h"
+#include "editor/WindowSize.h"
 
 namespace
 {
@@ -112,7 +113,20 @@ void FenwaEditor::chooseFxSection (int section)
 
 void FenwaEditor::setWindowScale (float scale)
 {
-    setSize (juce::roundToInt (1600.0f * scale), juce::roundToInt (900.0f * scale));
+    juce::Point<int> size (juce::roundToInt (1600.0f * scale), juce::roundToInt (900.0f * scale));
+
+    // A shown window stays within its display (125% is more than a 1920 x 1080 screen holds), with
+    // room for what its window adds around the editor: title bar, borders, the window manager's frame.
+    auto* window = getTopLevelComponent();
+    if (const auto* peer = window->getPeer())
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
+        {
+            const auto frame = peer->getFrameSizeIfPresent();
+            const int aroundX = window->getWidth() - getWidth() + (frame ? frame->getLeftAndRight() : 0);
+            const int aroundY = window->getHeight() - getHeight() + (frame ? frame->getTopAndBottom() : 0);
+            size = fenwa::fitWindowSize (size, { display->userArea.getWidth() - aroundX, display->userArea.getHeight() - aroundY });
+        }
+    setSize (size.x, size.y);
 }
 
 void FenwaEditor::toggleAdvanced()

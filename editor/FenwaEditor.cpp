@@ -4,6 +4,7 @@
 #include "editor/CommercePanel.h"
 #include "editor/LibraryText.h"
 #include "editor/TunerPanel.h"
+#include "editor/WindowSize.h"
 
 #include <chrono>
 #include <cmath>
@@ -93,7 +94,7 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
 
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1600.0 / 900.0);
-    setResizeLimits (1120, 630, 2400, 1350);
+    setResizeLimits (fenwa::minimumWindowWidth, fenwa::minimumWindowHeight, 2400, 1350);
     setSize (1280, 720);
     build();
     startTimerHz (30);

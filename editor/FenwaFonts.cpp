@@ -209,7 +209,8 @@ juce::Typeface::Ptr titleFace()
     return face;
 }
 
-// Stands in for JUCE's default look: draws nothing differently, only knows the interface faces.
+// Stands in for JUCE's default look: knows the interface faces and gives message boxes the editor's
+// look; draws everything else as JUCE's own does.
 class InterfaceFontsLook final : public juce::LookAndFeel_V4, private juce::DeletedAtShutdown
 {
 public:
@@ -221,6 +222,27 @@ public:
             return face;
 
         return juce::LookAndFeel_V4::getTypefaceForFont (f);
+    }
+
+    // Message boxes have no parent to take a look from: they get the editor's, with their buttons
+    // sized in its font before it lays them out.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                          const juce::String& button2, const juce::String& button3,
+                                          juce::MessageBoxIconType iconType, int numButtons,
+                                          juce::Component* associatedComponent) override
+    {
+        auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                               numButtons, associatedComponent);
+        auto& look = fenwa::alertLook();
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+        const auto widths = look.getWidthsForTextButtons (*alert, buttons);
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setSize (widths[i], look.getAlertWindowButtonHeight());
+        alert->setLookAndFeel (&look);
+        return alert;
     }
 
     static inline InterfaceFontsLook* installed = nullptr;

@@ -245,6 +245,9 @@ FenwaLook::FenwaLook()
         { juce::ComboBox::focusedOutlineColourId, copper },
         { juce::ScrollBar::thumbColourId, copper.withAlpha (0.38f) },
         { juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack },
+        { juce::AlertWindow::backgroundColourId, surface },
+        { juce::AlertWindow::textColourId, ink },
+        { juce::AlertWindow::outlineColourId, border },
     };
 
     for (const auto& [id, colour] : colours)
@@ -723,4 +726,58 @@ void FenwaLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
         g.setColour (copper.withAlpha (0.5f));
         g.fillRoundedRectangle (cx - 12.0f, cy + r + 9.0f, 24.0f, 1.5f, 0.75f);
     }
+}
+
+void FenwaLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                              juce::TextLayout& textLayout)
+{
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (alert.getLocalBounds(), 2);
+
+    // JUCE's layout keeps an 80-unit column left of the text for the icon: it is drawn whole in
+    // there, level with the title, as a copper mark with its sign cut out of it.
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon ((float) textArea.getX() + 14.0f, (float) textArea.getY() + 16.0f, 44.0f, 44.0f);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path mark;
+        if (warning)
+        {
+            mark.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom() - 4.0f, icon.getX(),
+                              icon.getBottom() - 4.0f);
+            mark = mark.createPathWithRoundedCorners (5.0f);
+        }
+        else
+        {
+            mark.addEllipse (icon);
+        }
+        g.setColour (warning ? copper : muted);
+        g.fillPath (mark);
+
+        g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+        g.setFont (juce::Font ("Segoe UI", "Bold", 28.0f));
+        const auto sign = warning ? "!" : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        g.drawText (sign, icon.withTrimmedTop (warning ? 10.0f : 0.0f).withTrimmedBottom (warning ? 4.0f : 0.0f),
+                    juce::Justification::centred, false);
+        iconSpace = 80;
+    }
+
+    // The text where JUCE's own look puts it, for the layout that the window measured.
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpace, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
+}
+
+juce::Font FenwaLook::getAlertWindowTitleFont() { return font (16.0f).boldened(); }
+juce::Font FenwaLook::getAlertWindowMessageFont() { return font (14.0f); }
+juce::Font FenwaLook::getAlertWindowFont() { return font (12.0f); }
+
+FenwaLook& fenwa::alertLook()
+{
+    static FenwaLook look;
+    return look;
 }

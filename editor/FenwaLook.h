@@ -62,6 +62,10 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
 
     // The footswitch's disc and lamp-ring sizes; the ring is drawn whole inside the toggle's bounds.
     static constexpr float footswitchDisc = 42.0f;
@@ -70,3 +74,10 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE (FenwaLook)
 };
+
+namespace fenwa
+{
+// The look of message boxes. They are windows of their own, without the editor as a parent; the
+// default look that useInterfaceFonts installs hands them this one when it makes them.
+FenwaLook& alertLook();
+} // namespace fenwa

@@ -12,6 +12,22 @@ const juce::Identifier idKey { "id" }, nameKey { "name" }, descriptionKey { "des
 
 std::string folded (const juce::String& text) { return ToneSearch::normalize (text).toStdString(); }
 
+// The tags as juce::JSON lays them out (each quoted on a line of its own, "[]" for none) but with
+// their own letters: JSON text writes every non-ASCII character as a \uXXXX escape, which nothing
+// a user types would match.
+juce::String tagText (const juce::var& tags)
+{
+    const auto* list = tags.getArray();
+    if (list == nullptr || list->isEmpty())
+        return juce::JSON::toString (tags, false, 15);
+
+    const juce::String lineEnd (juce::newLine);
+    juce::StringArray lines;
+    for (const auto& tag : *list)
+        lines.add ("  \"" + tag.toString() + "\"");
+    return "[" + lineEnd + lines.joinIntoString ("," + lineEnd) + lineEnd + "]";
+}
+
 bool playlistHolds (const juce::var& playlists, int playlist, const juce::var& id)
 {
     const auto* lists = playlists.getArray();
@@ -34,7 +50,7 @@ const std::vector<LibraryIndex::Entry>& LibraryIndex::of (const juce::var& prese
         entries.reserve ((size_t) records->size());
         for (const auto& p : *records)
             entries.push_back ({ folded (p[nameKey].toString() + " " + p[descriptionKey].toString() + " "
-                                         + p[bankKey].toString() + " " + juce::JSON::toString (p[tagsKey], false, 15)),
+                                         + p[bankKey].toString() + " " + tagText (p[tagsKey])),
                                  p[nameKey].toString().toStdString() });
     }
     return entries;

@@ -30,7 +30,7 @@ class LibraryIndex
 public:
     struct Entry
     {
-        std::string haystack; // folded name, description, bank and tags (as JSON text), blank-separated
+        std::string haystack; // folded name, description, bank and tags (laid out as JSON), blank-separated
         std::string name;     // UTF-8: byte order is code-point order
     };
 

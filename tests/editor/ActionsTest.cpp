@@ -4,6 +4,7 @@
 #include "editor/CommercePanel.h"
 #include "editor/TapTempo.h"
 #include "editor/TunerPanel.h"
+#include "editor/WindowSize.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/PageRig.h"
 
@@ -289,6 +290,30 @@ TEST (HeaderActions, InterfaceScaleButtonsSizeTheWindow)
         EXPECT_FALSE (rig.button (caption)->getToggleState()) << "the scale buttons are never on";
     }
     EXPECT_EQ (rig.editor->page, (int) EditorPage::settings);
+}
+
+// The size a scale asks for, kept within what the display holds, at 16:9 and no smaller than the
+// window's minimum.
+TEST (WindowSize, WantedSizeIsFittedIntoTheRoomAsATable)
+{
+    struct Case
+    {
+        juce::Point<int> wanted, room, fitted;
+    };
+    const Case cases[] = {
+        { { 2000, 1125 }, { 1920, 1080 }, { 1920, 1080 } },
+        { { 2000, 1125 }, { 1920, 1053 }, { 1872, 1053 } }, // a title bar above the editor
+        { { 2000, 1125 }, { 1918, 1020 }, { 1808, 1017 } }, // a panel and a frame: whole 16:9 units
+        { { 1600, 900 }, { 1366, 738 }, { 1312, 738 } },
+        { { 2000, 1125 }, { 2560, 1400 }, { 2000, 1125 } }, // room to spare: as asked
+        { { 1280, 720 }, { 1280, 720 }, { 1280, 720 } },
+        { { 1600, 900 }, { 3840, 2160 }, { 1600, 900 } },
+        { { 1280, 720 }, { 1024, 600 }, { 1120, 630 } },    // never below the minimum
+        { { 2000, 1125 }, { 1080, 1920 }, { 1120, 630 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fenwa::fitWindowSize (c.wanted, c.room).toString(), c.fitted.toString())
+            << c.wanted.toString() << " in " << c.room.toString();
 }
 
 TEST (HeaderActions, LibraryButtonsChangeViewAfterTheClick)

@@ -1,10 +1,13 @@
 #include "editor/Artwork.h"
 
 #include "BinaryData.h"
+#include "core/Parameters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -99,4 +102,50 @@ TEST (Artwork, AStopRequestLeavesTheRemainingSlotsNull)
     const auto decoded = fenwa::decodeArtwork (fenwa::artworkFiles, &stop);
     for (const auto& image : decoded)
         EXPECT_TRUE (image.isNull());
+}
+
+// Each amp picture shows the finish its appearance is named after, judged by the mean colour of
+// the cabinet's top rail (the same amp is drawn in every finish).
+TEST (Artwork, EachAmpPictureShowsTheFinishItsAppearanceIsNamedAfter)
+{
+    struct Finish
+    {
+        const char* word;
+        juce::Colour shell;
+    };
+    const Finish finishes[] = { { "Obsidian", juce::Colour (0xFF2C2825) },
+                                { "Walnut", juce::Colour (0xFF805636) },
+                                { "Bronze", juce::Colour (0xFF9E6C3C) } };
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        const auto d = [] (juce::uint8 x, juce::uint8 y) { return ((int) x - (int) y) * ((int) x - (int) y); };
+        return d (a.getRed(), b.getRed()) + d (a.getGreen(), b.getGreen()) + d (a.getBlue(), b.getBlue());
+    };
+
+    const auto set = fenwa::requestArtwork();
+    const auto& names = fenwa::registry()[(size_t) fenwa::param::visualAmpVariant].choices;
+    ASSERT_EQ (names.size(), 3);
+    for (int appearance = 0; appearance < 3; ++appearance)
+    {
+        const auto& image = (*set)[(size_t) (1 + appearance)];
+        ASSERT_TRUE (image.isValid()) << appearance;
+        const juce::Rectangle<int> rail (420, 174, 280, 22);
+        int64_t sum[3] {};
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int y = rail.getY(); y < rail.getBottom(); ++y)
+            for (int x = rail.getX(); x < rail.getRight(); ++x)
+            {
+                const auto c = pixels.getPixelColour (x, y);
+                sum[0] += c.getRed();
+                sum[1] += c.getGreen();
+                sum[2] += c.getBlue();
+            }
+        const auto count = (int64_t) rail.getWidth() * rail.getHeight();
+        const juce::Colour mean ((juce::uint8) (sum[0] / count), (juce::uint8) (sum[1] / count), (juce::uint8) (sum[2] / count));
+
+        const auto* shown = std::min_element (std::begin (finishes), std::end (finishes), [&] (const Finish& a, const Finish& b) {
+            return distance (mean, a.shell) < distance (mean, b.shell);
+        });
+        EXPECT_TRUE (names[appearance].contains (shown->word))
+            << names[appearance] << " shows " << shown->word << " (" << mean.toDisplayString (false) << ")";
+    }
 }

@@ -25,7 +25,7 @@ juce::var record (const char* id, const char* name, const char* category, const 
     o->setProperty ("artistCollection", artist);
     o->setProperty ("description", juce::String::fromUTF8 (description));
     o->setProperty ("bank", bank);
-    o->setProperty ("tags", juce::JSON::parse (tags));
+    o->setProperty ("tags", juce::JSON::parse (juce::String::fromUTF8 (tags)));
     return juce::var (o);
 }
 
@@ -129,6 +129,29 @@ TEST (LibraryFilter, CollectionCategoryAndQueryAsATable)
         fenwa::LibraryIndex index;
         EXPECT_EQ (idsOf (presets, fenwa::filterPresets (presets, filter, index)).joinIntoString (","), c.ids)
             << c.view << " / " << c.category << " / '" << c.query << "'";
+    }
+}
+
+// Tags are searched by their own letters, folded like the query: a Latin tag with diacritics and
+// a Cyrillic one, each found by every form a user may type.
+TEST (LibraryFilter, NonAsciiTagsAreFoundByTheirLettersAsATable)
+{
+    juce::Array<juce::var> list;
+    list.add (record ("h", "Plain", "Clean", "User", false, u8R"(["čist", "топао"])"));
+    list.add (record ("i", "Other", "Clean", "User", false, R"(["dry", "u"])"));
+    const juce::var presets (list);
+    const std::pair<const char*, const char*> cases[] = {
+        { u8"čist", "h" },   { "cist", "h" },      { u8"ČIST", "h" },   { u8"чист", "h" },
+        { u8"топао", "h" },  { "topao", "h" },     { u8"ТОПАО", "h" },  { "\"cist\"", "h" },
+        { "u010d", "" },     { "\\u", "" },        { "\"u\"", "i" },    { "dry", "i" },
+    };
+    for (const auto& [query, ids] : cases)
+    {
+        fenwa::LibraryFilter filter;
+        filter.query = juce::String::fromUTF8 (query);
+        fenwa::LibraryIndex index;
+        EXPECT_EQ (idsOf (presets, fenwa::filterPresets (presets, filter, index)).joinIntoString (",").toStdString(), ids)
+            << query;
     }
 }
 

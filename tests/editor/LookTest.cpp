@@ -1,4 +1,5 @@
 #include "editor/FenwaLook.h"
+#include "tests/editor/OnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,50 @@ TEST_F (LookFixture, PopupMenuItemSizes)
     look.getIdealPopupMenuItemSize (longText, false, 20, width, height);
     EXPECT_EQ (width, (int) fenwa::font (13.0f).getStringWidthFloat (longText) + 54);
     EXPECT_GT (width, 254);
+}
+
+// Message boxes are made by the process's default look, as showMessageBoxAsync makes them (they
+// need a display to size themselves). The same box with another icon differs only where the icons
+// are: those pixels must lie inside the box, in the icon's own column beside the text.
+TEST (Alerts, IconsAreDrawnWholeInsideTheBox)
+{
+    if (! fenwa::test::runOnDisplay())
+        return;
+    fenwa::useInterfaceFonts();
+
+    const std::pair<const char*, const char*> alerts[] = {
+        { "Playlists", "You can keep up to 8 playlists." },
+        { "Playlist", "Use up to 8 playlists with unique names (1\xe2\x80\x93" "40 characters)." },
+        { "Fenwa preset", "The preset file could not be written. Check that the folder exists and that you may write to it." },
+    };
+    for (const auto& [title, message] : alerts)
+    {
+        SCOPED_TRACE (title);
+        juce::Image pictures[2];
+        int i = 0;
+        for (const auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon })
+        {
+            std::unique_ptr<juce::AlertWindow> alert (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+                title, juce::String::fromUTF8 (message), "OK", {}, {}, icon, 1, nullptr));
+            pictures[i++] = alert->createComponentSnapshot (alert->getLocalBounds());
+        }
+        ASSERT_EQ (pictures[0].getBounds(), pictures[1].getBounds());
+
+        juce::Rectangle<int> icons;
+        for (int y = 0; y < pictures[0].getHeight(); ++y)
+            for (int x = 0; x < pictures[0].getWidth(); ++x)
+            {
+                const auto a = pictures[0].getPixelAt (x, y), b = pictures[1].getPixelAt (x, y);
+                const int difference = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                       + std::abs (a.getBlue() - b.getBlue());
+                if (difference > 24)
+                    icons = icons.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icons.getUnion ({ x, y, 1, 1 });
+            }
+        EXPECT_GE (icons.getHeight(), 24) << "an icon big enough to read";
+        EXPECT_TRUE (pictures[0].getBounds().reduced (6).contains (icons))
+            << icons.toString() << " in " << pictures[0].getBounds().toString();
+        EXPECT_LE (icons.getRight(), 80) << "beside the text, not under it";
+    }
 }
 
 // Paints one of each widget state into a sheet; the picture goes to the file named by FENWA_LOOK_SHEET.

@@ -3,6 +3,7 @@
 
 #include "editor/CommercePanel.h"
 #include "editor/TunerPanel.h"
+#include "editor/WindowSize.h"
 
 using fenwa::test::EditorFixture;
 using fenwa::test::pumpMessages;
@@ -472,5 +473,39 @@ TEST (StandaloneEditor, WindowPassesTheKeyboardFocusToTheEditor)
     window.grabKeyboardFocus();
     if (juce::Component::getCurrentlyFocusedComponent() == &window)
         EXPECT_TRUE (pumpUntil ([&] { return editor.hasKeyboardFocus (false); }));
+    window.clearContentComponent();
+}
+
+// The interface scales ask for sizes up to 2000 x 1125; a shown window gets at most what its
+// display's user area holds, frame included, still at 16:9.
+TEST (StandaloneEditor, InterfaceScalesKeepTheWindowWithinItsDisplay)
+{
+    if (! fenwa::test::runOnDisplay())
+        return;
+
+    fenwa::test::TempFolder library;
+    FenwaProcessor processor (library.folder);
+    FenwaEditor editor (processor);
+    juce::DocumentWindow window ("Ostrel Fenwa", fenwa::canvasColour, juce::DocumentWindow::allButtons);
+    window.setContentNonOwned (&editor, true);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    for (const float scale : { 1.25f, 1.0f, 0.8f })
+    {
+        editor.setWindowScale (scale);
+        const auto wanted = juce::Point<int> (juce::roundToInt (1600.0f * scale), juce::roundToInt (900.0f * scale));
+        const juce::Point<int> room (area.getWidth() - (window.getWidth() - editor.getWidth()),
+                                     area.getHeight() - (window.getHeight() - editor.getHeight()));
+        EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()).toString(),
+                   fenwa::fitWindowSize (wanted, room).toString())
+            << scale;
+        EXPECT_LE (window.getWidth(), area.getWidth()) << scale;
+        EXPECT_LE (window.getHeight(), area.getHeight()) << scale;
+        EXPECT_EQ (editor.getWidth() * 9, editor.getHeight() * 16) << scale;
+    }
     window.clearContentComponent();
 }

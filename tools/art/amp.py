@@ -25,7 +25,7 @@ KNOB_ANGLES = [-40, 25, 10, -65]
 
 @dataclass
 class Finish:
-    shell: str            # "wood" or "tolex"
+    shell: str            # "wood", "tolex" or "metal"
     shell_light: np.ndarray
     shell_dark: np.ndarray
     baffle: np.ndarray
@@ -40,18 +40,18 @@ class Finish:
 
 
 FINISHES = [
-    # 0: walnut cabinet, oatmeal cloth, brushed copper panel.
-    Finish("wood", colour("9A6438"), colour("4E2B16"), colour("2B1E16"), colour("D9C9A9"), colour("A8906C"),
-           colour("B4703F"), colour("E8D9BC"), colour("221A15"), colour("C98A55"), colour("EFE4CF"),
-           colour("C8A06A")),
-    # 1: black pebbled vinyl, dark silver cloth, dark steel panel with copper.
+    # 0 obsidian: black pebbled vinyl, dark silver cloth, dark steel panel with copper.
     Finish("tolex", colour("2C2825"), colour("171412"), colour("1B1816"), colour("77726A"), colour("3C3834"),
            colour("55514C"), colour("B0683A"), colour("141110"), colour("B87A4C"), colour("2A2623"),
            colour("A9A298")),
-    # 2: cream vinyl, oxblood cloth, brass panel and ivory knobs.
-    Finish("tolex", colour("ECE0C8"), colour("CDBB9B"), colour("3A1E19"), colour("7D342A"), colour("4A1A15"),
-           colour("B99A5F"), colour("3A2A20"), colour("EDE3D0"), colour("9A5A32"), colour("2B211B"),
-           colour("CDB27A")),
+    # 1 walnut: walnut cabinet, oatmeal cloth, brushed copper panel.
+    Finish("wood", colour("9A6438"), colour("4E2B16"), colour("2B1E16"), colour("D9C9A9"), colour("A8906C"),
+           colour("B4703F"), colour("E8D9BC"), colour("221A15"), colour("C98A55"), colour("EFE4CF"),
+           colour("C8A06A")),
+    # 2 bronze: brushed bronze shell and panel, oxblood cloth, ivory knobs.
+    Finish("metal", colour("A06A36"), colour("5A3818"), colour("3A1E19"), colour("7D342A"), colour("4A1A15"),
+           colour("A67B4A"), colour("3A2A20"), colour("EDE3D0"), colour("9A5A32"), colour("2B211B"),
+           colour("D2B57E")),
 ]
 
 
@@ -72,6 +72,8 @@ def shell(p, f, seed):
     d = rounded_box(a, x0, y0, x1, y1, 34)
     if f.shell == "wood":
         surface = wood(a, f.shell_light, f.shell_dark, seed, ring_period=34)
+    elif f.shell == "metal":
+        surface = brushed(a, mix(f.shell_light, f.shell_dark, 0.35), seed, streak=0.06, sheen=0.3)
     else:
         base = mix(f.shell_light, f.shell_dark, 0.25)
         surface = tolex(a, base, seed)
@@ -183,7 +185,7 @@ def draw(finish_index):
     p = Picture(WIDTH, HEIGHT, colour("F3EDE3"))
     backdrop(p, seed)
     feet(p, f)
-    leather = colour("241E1A") if finish_index == 1 else colour("3B2A20")
+    leather = colour("241E1A") if finish_index == 0 else colour("3B2A20")
     strap_handle(p, 735, 955, 150, leather, f.hardware)
     shell(p, f, seed)
     baffle(p, f, seed)
