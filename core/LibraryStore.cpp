@@ -271,13 +271,14 @@ bool LibraryStore::atomicJson (const juce::File& file, const juce::var& value, j
         return false;
     }
 
-    const auto folder = file.getParentDirectory().createDirectory();
-    if (folder.failed())
+    const auto folder = file.getParentDirectory();
+    if (const auto made = folder.createDirectory(); made.failed())
     {
-        error = folder.getErrorMessage();
+        error = "Cannot create library folder " + folder.getFullPathName().quoted() + ": " + made.getErrorMessage().toLowerCase();
         return false;
     }
 
-    return replaceFileAtomically (file, text, { "Cannot open local library file", {}, "Cannot replace local library record" }, error);
+    return replaceFileAtomically (file, text, { "Cannot open local library file", "Cannot write local library file",
+                                                "Cannot replace local library record" }, error);
 }
 } // namespace fenwa
