@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <unordered_set>
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <unistd.h>
+#endif
+
 namespace fenwa
 {
 namespace
@@ -254,6 +261,33 @@ bool LibraryStore::writePlaylists (const juce::var& playlists, juce::String& err
     }
     const auto file = root.getChildFile ("Playlists.json");
     return keepIfUnreadable (file, validPlaylists, error) && atomicJson (file, playlists, error);
+}
+
+// The lock is on the folder itself, so no lock file stands in it. flock, not fcntl: its lock
+// belongs to the open folder, so two instances in one process exclude each other as well as
+// two processes do.
+LibraryStore::FolderLock::FolderLock (const LibraryStore& store)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (store);
+   #else
+    if (store.root.createDirectory().failed())
+        return;
+    descriptor = ::open (store.root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    while (::flock (descriptor, LOCK_EX) != 0)
+        if (errno != EINTR)
+            break;
+   #endif
+}
+
+LibraryStore::FolderLock::~FolderLock()
+{
+   #if ! JUCE_WINDOWS
+    if (descriptor >= 0)
+        ::close (descriptor);
+   #endif
 }
 
 void LibraryStore::removeStaleTemporaryFiles() const
