@@ -271,8 +271,7 @@ LibraryStore::FolderLock::FolderLock (const LibraryStore& store)
    #if JUCE_WINDOWS
     juce::ignoreUnused (store);
    #else
-    if (store.root.createDirectory().failed())
-        return;
+    store.root.createDirectory(); // fails when another instance makes it at the same moment, which is as good
     descriptor = ::open (store.root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
