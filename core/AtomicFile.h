@@ -4,7 +4,8 @@
 
 namespace fenwa
 {
-// The sentences a failed replacement reports; an empty writeFailed means "use the stream's own message".
+// The sentences a failed replacement starts with; the target's path and the reason follow them,
+// as in: Cannot write preset "/home/me/Warm Glass.fenwa.json": the disk is full
 struct AtomicWriteMessages
 {
     juce::String cannotOpen;
@@ -13,9 +14,9 @@ struct AtomicWriteMessages
 };
 
 // Writes text (UTF-8, no byte-order mark, "\n" line ends) to a hidden temporary file beside the
-// target, syncs it to disk, renames it over the target and syncs the folder, so the target holds
-// either its old or its new content, also after a power loss. The temporary file is removed on
-// every path. The folder must exist.
+// target, syncs it to disk, checks that all of it is there, renames it over the target and syncs
+// the folder, so the target holds either its old or its new content, also on a full disk or after
+// a power loss. The temporary file is removed on every path. The folder must exist.
 bool replaceFileAtomically (const juce::File& target, const juce::String& text,
                             const AtomicWriteMessages& messages, juce::String& error);
 

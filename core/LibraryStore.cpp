@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <unordered_set>
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <unistd.h>
+#endif
+
 namespace fenwa
 {
 namespace
@@ -256,6 +263,32 @@ bool LibraryStore::writePlaylists (const juce::var& playlists, juce::String& err
     return keepIfUnreadable (file, validPlaylists, error) && atomicJson (file, playlists, error);
 }
 
+// The lock is on the folder itself, so no lock file stands in it. flock, not fcntl: its lock
+// belongs to the open folder, so two instances in one process exclude each other as well as
+// two processes do.
+LibraryStore::FolderLock::FolderLock (const LibraryStore& store)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (store);
+   #else
+    store.root.createDirectory(); // fails when another instance makes it at the same moment, which is as good
+    descriptor = ::open (store.root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    while (::flock (descriptor, LOCK_EX) != 0)
+        if (errno != EINTR)
+            break;
+   #endif
+}
+
+LibraryStore::FolderLock::~FolderLock()
+{
+   #if ! JUCE_WINDOWS
+    if (descriptor >= 0)
+        ::close (descriptor);
+   #endif
+}
+
 void LibraryStore::removeStaleTemporaryFiles() const
 {
     removeAtomicWriteLeftovers (root, staleTemporaryAge);
@@ -271,13 +304,14 @@ bool LibraryStore::atomicJson (const juce::File& file, const juce::var& value, j
         return false;
     }
 
-    const auto folder = file.getParentDirectory().createDirectory();
-    if (folder.failed())
+    const auto folder = file.getParentDirectory();
+    if (const auto made = folder.createDirectory(); made.failed())
     {
-        error = folder.getErrorMessage();
+        error = "Cannot create library folder " + folder.getFullPathName().quoted() + ": " + made.getErrorMessage().toLowerCase();
         return false;
     }
 
-    return replaceFileAtomically (file, text, { "Cannot open local library file", {}, "Cannot replace local library record" }, error);
+    return replaceFileAtomically (file, text, { "Cannot open local library file", "Cannot write local library file",
+                                                "Cannot replace local library record" }, error);
 }
 } // namespace fenwa

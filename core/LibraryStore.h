@@ -50,6 +50,21 @@ public:
     // files as a start-up reads.
     bool hasRoomForPreset (juce::String& error) const;
 
+    // Holds an advisory lock on the library folder while it lives, so that instances that share
+    // the folder (two plug-ins, the standalone started twice) take turns at reading a file and
+    // writing it changed. Where the lock cannot be had the change goes ahead unlocked; its write
+    // reports any real failure.
+    class FolderLock
+    {
+    public:
+        explicit FolderLock (const LibraryStore& store);
+        ~FolderLock();
+
+    private:
+        int descriptor = -1;
+        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+    };
+
     // Removes what interrupted writes left behind in the library folders.
     void removeStaleTemporaryFiles() const;
 

@@ -286,14 +286,19 @@ bool FenwaProcessor::importPreset (const juce::File& file, bool artistCollection
     return importPresetData (record, true, true);
 }
 
+// Favourite and playlist changes are made to the file as it is now, read under the library
+// folder's lock, so that a change another instance on the same folder made meanwhile is kept;
+// this instance's copy then becomes what was written. Whether a toggle adds or removes follows
+// what this instance shows.
 bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
 {
     const Lock lock (libraryMutex);
+    const fenwa::LibraryStore::FolderLock folderLock (store);
 
-    auto ids = favorites;
-    if (ids.contains (presetId))
-        ids.removeString (presetId);
-    else
+    const bool adding = ! favorites.contains (presetId);
+    auto ids = store.readFavorites();
+    ids.removeString (presetId);
+    if (adding)
         ids.add (presetId);
 
     juce::String message; // on success empty, or where an unreadable file was kept
@@ -320,8 +325,9 @@ bool FenwaProcessor::setTunerReference (int hz)
 bool FenwaProcessor::createPlaylist (const juce::String& name)
 {
     const Lock lock (libraryMutex);
+    const fenwa::LibraryStore::FolderLock folderLock (store);
 
-    auto lists = playlists.isArray() ? playlists.clone() : juce::var (juce::Array<juce::var>());
+    auto lists = store.readPlaylists();
     auto* list = new juce::DynamicObject();
     list->setProperty ("name", name.trim());
     list->setProperty ("ids", juce::Array<juce::var>());
@@ -340,21 +346,33 @@ bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& pre
     if (playlist < 0 || playlist >= playlists.size() || ! libraryHasId (presets, presetId))
         return false;
 
-    auto lists = playlists.clone();
+    const fenwa::LibraryStore::FolderLock folderLock (store);
+    const auto shown = playlists[playlist];
+    const auto* shownIds = shown["ids"].getArray();
+    const bool adding = shownIds == nullptr || ! shownIds->contains (presetId);
+
+    // The playlist is found in the file by its name, unique ignoring case; one that is not there
+    // (the file was replaced meanwhile) is added as this instance shows it.
+    auto lists = store.readPlaylists();
+    juce::var target;
+    for (const auto& list : *lists.getArray())
+        if (list["name"].toString().trim().equalsIgnoreCase (shown["name"].toString().trim()))
+            target = list;
+    if (target.isVoid())
+    {
+        target = shown.clone();
+        lists.append (target);
+    }
+
     juce::Array<juce::var> ids;
-    bool removed = false;
-    if (const auto* stored = lists[playlist]["ids"].getArray())
+    if (const auto* stored = target["ids"].getArray())
         for (const auto& id : *stored)
-        {
-            if (id.isString() && id.toString() == presetId)
-                removed = true;
-            else
+            if (! (id.isString() && id.toString() == presetId))
                 ids.add (id);
-        }
-    if (! removed)
+    if (adding)
         ids.add (presetId);
 
-    if (auto* object = lists[playlist].getDynamicObject())
+    if (auto* object = target.getDynamicObject())
         object->setProperty ("ids", ids);
 
     if (! store.writePlaylists (lists, lastError))

@@ -200,9 +200,23 @@ juce::String canonicalPresetId (const juce::String& id)
     return uuid.isNull() ? juce::String() : uuid.toString();
 }
 
+const juce::String exportExtension (".fenwa.json");
+
+juce::File proposedPresetFile (const juce::String& presetName, const juce::File& documents, const juce::File& home)
+{
+    juce::String name;
+    for (const auto c : presetName)
+        name += (c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c)) ? (juce::juce_wchar) '-' : c;
+    return (documents.isDirectory() ? documents : home).getChildFile (name + exportExtension);
+}
+
+juce::File presetFileForChoice (const juce::File& chosen)
+{
+    return chosen.getFileName().endsWithIgnoreCase (".json") ? chosen : chosen.getSiblingFile (chosen.getFileName() + exportExtension);
+}
+
 juce::String presetNameForFile (const juce::File& file)
 {
-    static const juce::String exportExtension (".fenwa.json");
     const auto name = file.getFileName();
     if (name.endsWithIgnoreCase (exportExtension))
         return name.dropLastCharacters (exportExtension.length());

@@ -41,6 +41,15 @@ juce::String canonicalPresetId (const juce::String& id);
 // The preset name a file stands for: its name without ".fenwa.json", or else without its last extension.
 juce::String presetNameForFile (const juce::File& file);
 
+// The file that "Save" proposes for a preset: named by the preset, with the characters a file
+// name cannot hold (or should not, for other systems) replaced by "-", plus ".fenwa.json", in
+// documents when that folder exists (a fresh account often has none), else in home.
+juce::File proposedPresetFile (const juce::String& presetName, const juce::File& documents, const juce::File& home);
+
+// The file an export writes for the one chosen in the save dialog: ".fenwa.json" is added to a
+// name that does not end in ".json", so that the import dialog lists the file.
+juce::File presetFileForChoice (const juce::File& chosen);
+
 // An integer reading of a JSON value that never overflows: numbers are truncated and clamped
 // to the int range, texts read as numbers, anything else is 0.
 int integerOf (const juce::var& value);

@@ -3,6 +3,7 @@
 #include "editor/FenwaEditor.h"
 
 #include "core/PluginProcessor.h"
+#include "core/PresetRecord.h"
 #include "editor/LibraryText.h"
 
 namespace
@@ -310,7 +311,8 @@ void FenwaEditor::alertWithLastError (const juce::String& title)
 void FenwaEditor::saveCurrentSound()
 {
     const auto name = fenwa::presetNameOf (processorRef);
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (name + ".fenwa.json");
+    const auto proposed = fenwa::proposedPresetFile (name, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                     juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     fileChooser = std::make_unique<juce::FileChooser> ("Save Fenwa preset", proposed, "*.json", true, false, nullptr);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -332,9 +334,10 @@ void FenwaEditor::importArtistPreset()
                               });
 }
 
-bool FenwaEditor::exportPresetTo (const juce::File& file)
+// A name typed without ".json" is written with ".fenwa.json", or the import dialog would not list it.
+bool FenwaEditor::exportPresetTo (const juce::File& chosen)
 {
-    if (! processorRef.savePreset (file))
+    if (! processorRef.savePreset (fenwa::presetFileForChoice (chosen)))
     {
         alertWithLastError ("Fenwa preset");
         return false;

@@ -456,6 +456,33 @@ TEST (PresetBrowser, ToneResultsLoadOnlyWhileThePresetIsAsScored)
     EXPECT_FALSE (e.loadButton.isEnabled());
 }
 
+TEST (PresetBrowser, SaveAddsTheExtensionAndAFailedSaveSaysWhyAndWhere)
+{
+    fenwa::test::TempFolder files;
+    PageRig rig;
+    auto& e = *rig.editor;
+    Alerts alerts;
+    alerts.attach (e);
+
+    // A name typed without ".json" gets the preset extension, or the import dialog would not list it.
+    ASSERT_TRUE (e.exportPresetTo (files / "Warm Glass")) << alerts.messages.joinIntoString ("\n");
+    EXPECT_TRUE ((files / "Warm Glass.fenwa.json").existsAsFile());
+    EXPECT_FALSE ((files / "Warm Glass").exists());
+
+    (files / "Taken.fenwa.json").createDirectory();
+    const std::pair<juce::File, const char*> failures[] = {
+        { files / "No Folder/Sound.fenwa.json", "the folder does not exist" },
+        { files / "Taken.fenwa.json", "a folder of that name is in the way" } };
+    for (const auto& [file, reason] : failures)
+    {
+        EXPECT_FALSE (e.exportPresetTo (file));
+        ASSERT_FALSE (alerts.messages.isEmpty());
+        EXPECT_EQ (alerts.titles[alerts.titles.size() - 1], "Fenwa preset");
+        const auto message = alerts.messages[alerts.messages.size() - 1];
+        EXPECT_TRUE (message.contains (file.getFullPathName()) && message.endsWith (reason)) << message;
+    }
+}
+
 TEST (PresetBrowser, SaveThenImportRoundTripThroughTheFiles)
 {
     fenwa::test::TempFolder files;

@@ -293,12 +293,13 @@ TEST (LibraryStore, FailedWritesLeaveTheTargetAsItWas)
     writeFile (temp / "Blocked", "a file, not a folder");
     error.clear();
     EXPECT_FALSE (LibraryStore::atomicJson (temp / "Blocked/Presets/x.json", juce::var (1), error));
-    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (error, "Cannot create library folder " + (temp / "Blocked/Presets").getFullPathName().quoted() + ": file exists");
 
     // The target cannot be replaced: a folder stands where the file should go.
     (temp / "Playlists.json").createDirectory();
     EXPECT_FALSE (store.writePlaylists (juce::var (juce::Array<juce::var>()), error));
-    EXPECT_EQ (error, "Cannot replace local library record");
+    EXPECT_EQ (error, "Cannot replace local library record " + (temp / "Playlists.json").getFullPathName().quoted()
+                          + ": a folder of that name is in the way");
     EXPECT_TRUE ((temp / "Playlists.json").isDirectory());
 
     // A read-only folder: the temporary file cannot be created.
@@ -308,7 +309,7 @@ TEST (LibraryStore, FailedWritesLeaveTheTargetAsItWas)
         EXPECT_FALSE (store.writeFavorites ({ "new" }, error));
     }
     temp.folder.setReadOnly (false);
-    EXPECT_EQ (error, "Cannot open local library file");
+    EXPECT_EQ (error, "Cannot open local library file " + target.getFullPathName().quoted() + ": permission was denied");
 
     EXPECT_EQ (store.readFavorites(), juce::StringArray ("old"));
     EXPECT_EQ (fenwa::test::fileNames (temp.folder), juce::StringArray ("Blocked", "Favorites.json"));

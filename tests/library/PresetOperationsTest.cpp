@@ -176,7 +176,10 @@ TEST (PresetOperations, RefusedImportsChangeNothing)
     const auto file = library.outside ("Incoming.json");
     const auto whole = fenwa::test::presetText ("Incoming");
 
-    const std::pair<juce::String, const char*> cases[] = {
+    // The file the import writes is named by a new id, matched here by "*".
+    const auto readOnlyMessage = "Cannot open local library file " + library.presetFolder().getChildFile ("*.json").getFullPathName().quoted()
+                               + ": permission was denied";
+    const std::pair<juce::String, juce::String> cases[] = {
         { "[1, 2, 3]", "Invalid or unsupported preset schema" },                       // JSON, not a preset
         { R"({"name": "x", "parameters": {}})", "Invalid or unsupported preset schema" },
         { whole.substring (0, whole.length() - 20), "Invalid or unsupported preset schema" }, // truncated
@@ -185,7 +188,7 @@ TEST (PresetOperations, RefusedImportsChangeNothing)
         { whole.replace ("\"cab.model\": 1", "\"cab.model\": 2.6"), "Custom IR import is not available in this development build" },
         { whole.replace ("\"version\": \"2.0.0-design\"", "\"notes\": \"" + juce::String::repeatedString ("n", 2100000) + "\""),
           "Library record exceeds 2 MB" },                                              // oversized record
-        { whole, "Cannot open local library file" },                                     // read-only library folder
+        { whole, readOnlyMessage },                                                      // read-only library folder
     };
 
     const auto files = library.snapshot();
@@ -193,7 +196,7 @@ TEST (PresetOperations, RefusedImportsChangeNothing)
     for (const auto& [text, message] : cases)
     {
         writeFile (file, text);
-        const bool readOnly = juce::String (message).startsWith ("Cannot open");
+        const bool readOnly = message == readOnlyMessage;
         library.presetFolder().setReadOnly (readOnly);
         {
             std::optional<fenwa::test::ScopedUnprivileged> unprivileged;
@@ -202,7 +205,7 @@ TEST (PresetOperations, RefusedImportsChangeNothing)
             EXPECT_FALSE (processor->importPreset (file, true)) << message;
         }
         library.presetFolder().setReadOnly (false);
-        EXPECT_EQ (processor->lastError, message);
+        EXPECT_TRUE (processor->lastError.matchesWildcard (message, false)) << processor->lastError << "\n" << message;
         EXPECT_EQ (library.snapshot(), files);
         EXPECT_EQ (libraryText (*processor), presets);
     }
@@ -358,12 +361,14 @@ TEST (PresetOperations, SaveFailures)
 
     // The export folder does not exist.
     EXPECT_FALSE (processor->savePreset (library.outside ("Nowhere/Sound.fenwa.json")));
-    EXPECT_EQ (processor->lastError, "Cannot write preset");
+    EXPECT_EQ (processor->lastError, "Cannot write preset " + library.outside ("Nowhere/Sound.fenwa.json").getFullPathName().quoted()
+                                         + ": the folder does not exist");
 
     // A folder stands where the exported file should go.
     library.outside ("Taken.fenwa.json").createDirectory();
     EXPECT_FALSE (processor->savePreset (library.outside ("Taken.fenwa.json")));
-    EXPECT_EQ (processor->lastError, "Cannot replace preset file");
+    EXPECT_EQ (processor->lastError, "Cannot replace preset file " + library.outside ("Taken.fenwa.json").getFullPathName().quoted()
+                                         + ": a folder of that name is in the way");
     EXPECT_EQ (library.snapshot(), files);
     EXPECT_EQ (libraryText (*processor), presets);
     EXPECT_EQ (processor->presetIndex.load(), -1);
@@ -376,6 +381,24 @@ TEST (PresetOperations, SaveFailures)
     EXPECT_TRUE (exported.existsAsFile());
     EXPECT_EQ (libraryText (*processor), presets);
     EXPECT_EQ (processor->presetName, "Init");
+}
+
+TEST (PresetOperations, SaveTakesEveryNameTheFileSystemTakes)
+{
+    Library library;
+    const auto processor = library.open();
+    // Each name fills the 255 bytes a file name may have, with ".fenwa.json" 251 of them.
+    const juce::String names[] = { juce::String::repeatedString ("a", 240),
+                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xc5\xbe"), 120),          // two bytes each
+                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 60) }; // four bytes each
+    for (const auto& name : names)
+    {
+        const auto file = library.outside (name + ".fenwa.json");
+        ASSERT_EQ (file.getFileName().getNumBytesAsUTF8(), 251u);
+        EXPECT_TRUE (processor->savePreset (file)) << processor->lastError;
+        EXPECT_TRUE (file.existsAsFile());
+    }
+    EXPECT_EQ (fenwa::test::fileNames (library.temp / "Outside").size(), (int) std::size (names)); // no temporary file left
 }
 
 TEST (PresetOperations, SaveAndImportStopAtTheStartUpLimit)
@@ -482,7 +505,8 @@ TEST (PresetOperations, PlaylistLimitAndFailingWritesKeepTheMembers)
         EXPECT_FALSE (processor->setTunerReference (445));
     }
     library.root.setReadOnly (false);
-    EXPECT_EQ (processor->lastError, "Cannot open local library file");
+    EXPECT_EQ (processor->lastError, "Cannot open local library file " + library.root.getChildFile ("Preferences.json").getFullPathName().quoted()
+                                         + ": permission was denied");
     EXPECT_TRUE (processor->favorites.isEmpty());
     EXPECT_EQ (processor->tunerReferenceHz.load(), 440);
     EXPECT_EQ (library.snapshot(), files);

@@ -254,3 +254,38 @@ TEST (PresetRecord, IntegerReadingNeverOverflows)
     EXPECT_EQ (fenwa::integerOf (juce::var()), 0);
     EXPECT_EQ (fenwa::integerOf (juce::var (true)), 1);
 }
+
+TEST (PresetRecord, SaveProposesAFileInAFolderThatExists)
+{
+    fenwa::test::TempFolder temp;
+    const auto documents = temp / "Documents";
+    const auto home = temp.folder;
+
+    struct Case { const char* name; bool documentsExist; juce::File expected; };
+    const Case cases[] = {
+        { "Warm Glass", true, documents.getChildFile ("Warm Glass.fenwa.json") },
+        { "Warm Glass", false, home.getChildFile ("Warm Glass.fenwa.json") },
+        { "AC/DC Crunch", true, documents.getChildFile ("AC-DC Crunch.fenwa.json") },
+        { "Back\\slash: *what?* \"<x>\" | y", false, home.getChildFile ("Back-slash- -what-- --x-- - y.fenwa.json") },
+        { "Tab\there", false, home.getChildFile ("Tab-here.fenwa.json") },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.documentsExist)
+            documents.createDirectory();
+        else
+            documents.deleteRecursively();
+        EXPECT_EQ (fenwa::proposedPresetFile (c.name, documents, home).getFullPathName(), c.expected.getFullPathName()) << c.name;
+    }
+}
+
+TEST (PresetRecord, AChosenNameWithoutJsonGetsThePresetExtension)
+{
+    const juce::File folder ("/tmp/presets");
+    const std::pair<const char*, const char*> names[] = {
+        { "Warm Glass", "Warm Glass.fenwa.json" }, { "Warm Glass.fenwa.json", "Warm Glass.fenwa.json" },
+        { "Warm Glass.json", "Warm Glass.json" }, { "Warm Glass.JSON", "Warm Glass.JSON" },
+        { "Warm.Glass", "Warm.Glass.fenwa.json" }, { "Warm Glass.jsonx", "Warm Glass.jsonx.fenwa.json" } };
+    for (const auto& [chosen, written] : names)
+        EXPECT_EQ (fenwa::presetFileForChoice (folder.getChildFile (chosen)).getFullPathName(), folder.getChildFile (written).getFullPathName());
+}
