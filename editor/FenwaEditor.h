@@ -187,6 +187,7 @@ public:
 
 private:
     void alertWithLastError (const juce::String& title);
+    void showFavouriteOutcome (bool toggled, const juce::String& title);
     // The list after rows changed: its first row selected, "Load Preset" and the detail panel following.
     void showNewRows();
     fenwa::LibraryIndex libraryIndex;
