@@ -8,6 +8,7 @@
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/file.h>
  #include <unistd.h>
@@ -105,6 +106,25 @@ bool countsAsPresetFile (const juce::File& file)
     return size > 0 && size <= LibraryStore::maxFileBytes;
 }
 
+// Listing a folder that cannot be opened simply finds nothing, so a folder that exists but cannot
+// be listed (its permissions, or a file in its place) is told apart here.
+bool existsButCannotBeListed (const juce::File& folder)
+{
+    if (! folder.exists())
+        return false;
+    if (! folder.isDirectory())
+        return true;
+   #if JUCE_WINDOWS
+    return false;
+   #else
+    auto* listing = opendir (folder.getFullPathName().toRawUTF8());
+    if (listing == nullptr)
+        return true;
+    closedir (listing);
+    return false;
+   #endif
+}
+
 juce::Array<juce::File> presetFilesInReadOrder (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json", juce::File::FollowSymlinks::yes);
@@ -131,6 +151,8 @@ juce::File LibraryStore::presetFile (const juce::String& id) const
 std::vector<juce::var> LibraryStore::readPresets (SkippedPresetFiles* skipped) const
 {
     SkippedPresetFiles passedOver;
+    if (existsButCannotBeListed (presetFolder()))
+        passedOver.unreadableFolder = presetFolder();
     std::vector<juce::var> records;
     const auto files = presetFilesInReadOrder (presetFolder());
     for (int i = 0; i < files.size(); ++i)

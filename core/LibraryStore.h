@@ -27,10 +27,12 @@ public:
 
     // Preset files that readPresets passed over: damaged, empty, oversized or not a JSON object
     // (invalid), not readable by this process (unreadable), or beyond the maxUserPresets records
-    // that a start-up reads (overLimit).
+    // that a start-up reads (overLimit). unreadableFolder is the "Presets" folder when it exists
+    // but cannot be listed, which hides every preset in it.
     struct SkippedPresetFiles
     {
         int invalid = 0, unreadable = 0, overLimit = 0;
+        juce::File unreadableFolder;
     };
 
     std::vector<juce::var> readPresets (SkippedPresetFiles* skipped = nullptr) const;

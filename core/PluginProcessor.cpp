@@ -13,14 +13,18 @@ juce::var factoryPresets()
     return records.isArray() ? records : juce::var (juce::Array<juce::var>());
 }
 // Every preset file that a start-up passed over is counted, so that a damaged, unreadable or
-// surplus file never disappears without a word; those not damaged are named in brackets.
-juce::String startUpSummary (int invalid, int unreadable, int overLimit)
+// surplus file never disappears without a word; those not damaged are named in brackets. A
+// "Presets" folder that cannot be listed counts once, with its path: its files cannot be counted.
+juce::String startUpSummary (int invalid, int unreadable, int overLimit, const juce::File& unreadableFolder)
 {
-    const int skipped = invalid + unreadable + overLimit;
+    const bool folderSkipped = unreadableFolder != juce::File();
+    const int skipped = invalid + unreadable + overLimit + (folderSkipped ? 1 : 0);
     if (skipped == 0)
         return {};
 
     juce::StringArray reasons;
+    if (folderSkipped)
+        reasons.add ("the folder " + unreadableFolder.getFullPathName() + " could not be read");
     if (unreadable > 0)
         reasons.add (juce::String (unreadable) + " unreadable");
     if (overLimit > 0)
@@ -73,7 +77,8 @@ FenwaProcessor::FenwaProcessor (juce::File libraryRoot)
 
     favorites = store.readFavorites();
     playlists = store.readPlaylists();
-    lastError = startUpSummary (refused + skipped.invalid, skipped.unreadable, skipped.overLimit);
+    lastError = startUpSummary (refused + skipped.invalid, skipped.unreadable, skipped.overLimit, skipped.unreadableFolder);
+    startUpNotice = lastError;
     tunerReferenceHz = store.readTunerReference();
 }
 

@@ -80,6 +80,9 @@ public:
     juce::var presets;                 // factory records first; replaced as a whole, never edited in place
     juce::String presetName { "Init" }; // guarded by libraryMutex
     juce::String lastError;            // guarded by libraryMutex
+    // The start-up summary, kept apart from lastError (which later operations replace) until the
+    // first editor has shown it; guarded by libraryMutex.
+    juce::String startUpNotice;
     std::atomic<int> presetIndex { -1 };
     std::atomic<int> ampVariant { 0 };
     juce::StringArray favorites;

@@ -98,6 +98,9 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
     setSize (1280, 720);
     build();
     startTimerHz (30);
+    // After construction, so that the alert comes up over the opened window; an editor that is
+    // closed before then leaves the notice to the next one.
+    later ([] (FenwaEditor& e) { e.showStartUpNotice(); });
 }
 
 FenwaEditor::~FenwaEditor()
@@ -141,6 +144,13 @@ void FenwaEditor::show (int newPage)
     if (page == EditorPage::tonePrompt && ! resultsShown)
         invalidateSearch();
     repaint();
+}
+
+void FenwaEditor::showStartUpNotice()
+{
+    const auto notice = fenwa::takeStartUpNotice (processorRef);
+    if (notice.isNotEmpty())
+        showAlert (juce::MessageBoxIconType::WarningIcon, "Fenwa library", notice);
 }
 
 void FenwaEditor::togglePage (int target)

@@ -97,6 +97,8 @@ private:
 
     // Shell helpers (FenwaEditor.cpp)
     void showButtonStates();
+    // What the processor's start-up passed over, told once: by the first editor that opens.
+    void showStartUpNotice();
     // Copies the shared artwork into art once its decode has finished; true when art is loaded.
     bool pickUpArtwork();
     // Takes a finished background search; accepts it while it is still current on the Tone Prompt page.
@@ -185,6 +187,7 @@ public:
 
 private:
     void alertWithLastError (const juce::String& title);
+    void showFavouriteOutcome (bool toggled, const juce::String& title);
     // The list after rows changed: its first row selected, "Load Preset" and the detail panel following.
     void showNewRows();
     fenwa::LibraryIndex libraryIndex;

@@ -143,8 +143,7 @@ void FenwaEditor::listBoxItemClicked (int row, const juce::MouseEvent& event)
 
     if (x <= heartColumn)
     {
-        if (! processorRef.toggleFavorite (id))
-            alertWithLastError ("Favorites");
+        showFavouriteOutcome (processorRef.toggleFavorite (id), "Favorites");
         // A shorter Favorites list would delete row components while this click is still on one.
         if (libraryView == "Favorites")
             later ([] (FenwaEditor& editor) { editor.filterLibrary(); });
@@ -306,6 +305,17 @@ bool FenwaEditor::createPlaylistNamed (const juce::String& name)
 void FenwaEditor::alertWithLastError (const juce::String& title)
 {
     showAlert (juce::MessageBoxIconType::WarningIcon, title, fenwa::lastErrorOf (processorRef));
+}
+
+// lastError holds the toggle's own message: why it failed, or, when it went through over a
+// favourites file that could not be read, where that file was kept.
+void FenwaEditor::showFavouriteOutcome (bool toggled, const juce::String& title)
+{
+    const auto message = fenwa::lastErrorOf (processorRef);
+    if (! toggled)
+        showAlert (juce::MessageBoxIconType::WarningIcon, title, message);
+    else if (message.isNotEmpty())
+        showAlert (juce::MessageBoxIconType::InfoIcon, title, message);
 }
 
 void FenwaEditor::saveCurrentSound()

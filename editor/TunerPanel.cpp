@@ -129,15 +129,19 @@ void TunerPanel::updateTuning()
     timerCallback();
 }
 
+// lastError holds the store's own message: why it failed, or, when it went through over a
+// preferences file that could not be read, where that file was kept. Either is held to be read.
 void TunerPanel::referenceChanged()
 {
-    if (processor.setTunerReference ((int) referenceSlider.getValue()))
+    const bool stored = processor.setTunerReference ((int) referenceSlider.getValue());
+    const auto message = fenwa::lastErrorOf (processor);
+    if (stored && message.isEmpty())
     {
         referenceErrorUntilMs = 0.0;
         return;
     }
 
-    detailLabel.setText (fenwa::lastErrorOf (processor), juce::dontSendNotification);
+    detailLabel.setText (message, juce::dontSendNotification);
     referenceErrorUntilMs = nowMs() + referenceErrorHoldMs;
 }
 

@@ -6,6 +6,9 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 
 namespace fenwa::commerce
 {
@@ -27,6 +30,13 @@ const char* const textNoVerifiedUpdate = "No newer verified update available (or
 const char* const textDownloading = "Downloading verified update...";
 const char* const textReady = "Ready. Save your session; close Fenwa and your DAW when the installer asks.";
 const char* const textDownloadFailed = "Download failed verification. Nothing was installed.";
+
+juce::String stalledText (int stallTimeoutMs)
+{
+    const auto seconds = juce::roundToInt (stallTimeoutMs / 1000.0);
+    return "Download stopped: no progress for " + juce::String (seconds) + (seconds == 1 ? " second" : " seconds")
+         + ". Nothing was installed.";
+}
 
 bool platformIsMac()
 {
@@ -98,6 +108,75 @@ private:
 };
 
 //==============================================================================
+/** Cancels a download's network stream when no piece of the installer has arrived for the stall
+    limit. A read returns only with the whole piece it asked for (or at the end of the stream), and
+    libcurl's own low-speed limit ends only transfers slower than 100 bytes a second, so a server
+    that trickles a little faster than that would otherwise keep the worker, and with it every
+    later check, busy for good. */
+class Commerce::StallWatch
+{
+public:
+    StallWatch (juce::WebInputStream& streamToWatch, int timeoutMs)
+        : stream (streamToWatch), limit (timeoutMs), watcher ([this] { watch(); })
+    {
+    }
+
+    ~StallWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            finished = true;
+        }
+        wake.notify_one();
+        watcher.join();
+    }
+
+    /** A piece has arrived: the limit starts again. */
+    void progressed()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            ++pieces;
+        }
+        wake.notify_one();
+    }
+
+    bool stalled() const { return fired; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+
+        for (;;)
+        {
+            const auto seen = pieces;
+
+            if (! wake.wait_for (guard, limit, [&] { return finished || pieces != seen; }))
+            {
+                fired = true;
+                stream.cancel(); // the worker's read returns with what it has
+                return;
+            }
+
+            if (finished)
+                return;
+        }
+    }
+
+    juce::WebInputStream& stream;
+    const std::chrono::milliseconds limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool finished = false;
+    std::uint64_t pieces = 0;
+    std::atomic<bool> fired { false };
+    std::thread watcher;
+
+    JUCE_DECLARE_NON_COPYABLE (StallWatch)
+};
+
+//==============================================================================
 Commerce::Commerce()
     : Commerce (serviceBaseUrl, releaseKey, defaultDownloadFolder(), buildSequence, true, openWithDesktopHandler)
 {
@@ -108,12 +187,14 @@ Commerce::Commerce (juce::String baseUrlToUse,
                     juce::File downloadFolderToUse,
                     int currentSequence,
                     bool runTimer,
-                    Opener installerOpener)
+                    Opener installerOpener,
+                    int stallTimeoutMsToUse)
     : baseUrl (std::move (baseUrlToUse)),
       publicKey (std::move (publicKeyBase64)),
       downloadFolder (std::move (downloadFolderToUse)),
       sequence (currentSequence),
-      opener (std::move (installerOpener))
+      opener (std::move (installerOpener)),
+      stallTimeoutMs (stallTimeoutMsToUse)
 {
     updateStatus = configured() ? textConfigured : textNotConfigured;
 
@@ -317,6 +398,7 @@ void Commerce::runDownload()
     const auto size = static_cast<juce::int64> (record["size"]);
 
     bool good = false;
+    bool stalled = false;
 
     {
         auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), downloadBufferBytes);
@@ -328,6 +410,7 @@ void Commerce::runDownload()
         if (transfer.succeeded() && output->openedOk() && output->getStatus().wasOk())
         {
             juce::HeapBlock<char> piece (downloadPieceBytes);
+            StallWatch watch (transfer.input(), stallTimeoutMs);
             failed = false;
 
             while (written < size && ! stopping)
@@ -342,7 +425,10 @@ void Commerce::runDownload()
                 }
 
                 written += got;
+                watch.progressed();
             }
+
+            stalled = watch.stalled();
         }
 
         output->flush();
@@ -367,7 +453,7 @@ void Commerce::runDownload()
     }
     else
     {
-        updateStatus = textDownloadFailed;
+        updateStatus = stalled ? stalledText (stallTimeoutMs) : juce::String (textDownloadFailed);
     }
 }
 } // namespace fenwa::commerce

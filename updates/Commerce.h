@@ -32,16 +32,20 @@ public:
         this build's sequence, the one-second timer and the desktop's default handler. */
     Commerce();
 
+    /** How long a download may go without a piece of the installer arriving before it is stopped. */
+    static constexpr int defaultStallTimeoutMs = 30000;
+
     /** A service with everything given: the base address, the release key (Base64 of a DER
         SubjectPublicKeyInfo), the download folder, the running build's sequence, whether the
-        one-second timer runs, and the opener of verified installers. Tests use it to stay away
-        from the real service and the user's folders. */
+        one-second timer runs, the opener of verified installers and the stall limit of downloads.
+        Tests use it to stay away from the real service and the user's folders. */
     Commerce (juce::String baseUrl,
               juce::String publicKeyBase64,
               juce::File downloadFolder,
               int currentSequence,
               bool runTimer,
-              Opener installerOpener);
+              Opener installerOpener,
+              int stallTimeoutMs = defaultStallTimeoutMs);
 
     /** Stops the timer, stops any running transfer and waits for the worker. */
     ~Commerce() override;
@@ -79,6 +83,7 @@ private:
     };
 
     class Transfer;
+    class StallWatch;
 
     bool configured() const;
     void task (TaskKind kind);
@@ -93,6 +98,7 @@ private:
     const juce::File downloadFolder;
     const int sequence;
     const Opener opener;
+    const int stallTimeoutMs;
 
     juce::File installerFile;
     juce::String updateStatus;

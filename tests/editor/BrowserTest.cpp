@@ -308,6 +308,40 @@ TEST (PresetBrowser, HeartColumnTogglesAFavouriteThatANewProcessorReadsBack)
     EXPECT_EQ (reopened.favorites, juce::StringArray { id });
 }
 
+// A favourites file that could not be read is kept aside by the first toggle over it; the toggle
+// goes through, and the user is told where the old file went.
+TEST (PresetBrowser, AFavouriteToggleOverAnUnreadableFileSaysWhereItWasKept)
+{
+    struct Case
+    {
+        const char* favourites;
+        const char* shown; // "title: message", joined by "|"
+    };
+    const Case cases[] = {
+        { R"({"schemaVersion": 1, "ids": []})", "" },
+        { R"({"schemaVersion": 1, "ids": ["cut)", "Favorites: Favorites.json could not be read; it was kept as Favorites.json.unreadable" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.favourites);
+        fenwa::test::TempFolder folder;
+        FenwaProcessor processor (folder.folder);
+        fenwa::test::writeFile (folder.folder.getChildFile ("Favorites.json"), c.favourites);
+        FenwaEditor e (processor);
+        juce::StringArray shown;
+        e.showAlert = [&shown] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message) {
+            shown.add (title + ": " + message);
+        };
+        e.show (EditorPage::presets);
+        const auto id = processor.presets[e.rows[0]]["id"].toString();
+
+        e.presetList.getModel()->listBoxItemClicked (0, rowEvent (e.presetList, 20.0f));
+        EXPECT_EQ (processor.favorites, juce::StringArray { id });
+        EXPECT_EQ (shown.joinIntoString ("|"), c.shown);
+    }
+}
+
 TEST (PresetBrowser, PlaylistsAreMadeFilledAndReadBackByANewProcessor)
 {
     fenwa::test::TempFolder folder;

@@ -266,6 +266,48 @@ TEST_F (EditorFixture, PresetButtonTogglesTheLibraryPage)
     ASSERT_TRUE (pumpUntil ([&] { return editor->page == EditorPage::output; }));
 }
 
+// A start-up that skipped presets says so once: in the first editor that is really opened, not in
+// one closed before its first message, and not again in the editors after it.
+TEST (StartUpNotice, TheFirstEditorThatOpensShowsItOnce)
+{
+    fenwa::test::TempFolder library;
+    const auto damaged = library.folder.getChildFile ("Presets").getChildFile ("damaged.json");
+    damaged.getParentDirectory().createDirectory();
+    ASSERT_TRUE (damaged.replaceWithText (R"({"schemaVersion": 1, "name": "Cut)"));
+    FenwaProcessor processor (library.folder);
+    const juce::String notice ("1 invalid local presets skipped");
+
+    struct Case
+    {
+        const char* editor;
+        bool closedAtOnce;
+        const char* shown; // the alerts as "title: message", joined by "|"
+    };
+    const Case cases[] = {
+        { "closed before its first message", true, "" },
+        { "first opened", false, "Fenwa library: 1 invalid local presets skipped" },
+        { "opened again", false, "" },
+    };
+
+    ASSERT_EQ (processor.startUpNotice, notice);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.editor);
+        juce::StringArray shown;
+        auto editor = std::make_unique<FenwaEditor> (processor);
+        editor->showAlert = [&shown] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message) {
+            shown.add (title + ": " + message);
+        };
+        if (c.closedAtOnce)
+            editor.reset();
+        pumpMessages (50);
+        EXPECT_EQ (shown.joinIntoString ("|"), c.shown);
+        editor.reset();
+        pumpMessages (0);
+    }
+    EXPECT_EQ (processor.lastError, notice); // still there for whoever reads it
+}
+
 // ---------------------------------------------------------------------------------------------
 // Timer
 

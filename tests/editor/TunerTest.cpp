@@ -547,6 +547,23 @@ TEST_F (TunerPanelTest, AReferenceThatCannotBeStoredIsShownForThreeSeconds)
     EXPECT_NEAR (readout().cents(), 0.0, 0.2) << readout().detail;
 }
 
+// A preferences file that could not be read is kept aside when the reference is stored over it;
+// the panel says where, as it would say why a reference could not be stored.
+TEST_F (TunerPanelTest, AReferenceStoredOverAnUnreadableFileSaysWhereItWasKept)
+{
+    chooseTuning (0);
+    fenwa::test::writeFile (library / "Preferences.json", "tunerA4 = 432");
+    panel->referenceSlider.setValue (445.0, juce::sendNotificationSync);
+
+    EXPECT_EQ (processor.tunerReferenceHz.load(), 445);
+    EXPECT_EQ (readout().detail, "Preferences.json could not be read; it was kept as Preferences.json.unreadable");
+
+    // The next store goes over a readable file and says nothing.
+    panel->referenceSlider.setValue (446.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.tunerReferenceHz.load(), 446);
+    EXPECT_TRUE (pumpUntil ([this] { return readout().detail == noPitchHint; }, 1000));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting
 

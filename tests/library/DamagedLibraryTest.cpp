@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using fenwa::test::TempFolder;
 
@@ -226,4 +227,49 @@ TEST (DamagedPresetFiles, AnUnreadablePresetFileIsCountedAndNamed)
     EXPECT_EQ (processor.lastError, "1 invalid local presets skipped (1 unreadable)");
     EXPECT_EQ (processor.presets[processor.presets.size() - 1]["name"].toString(), "Good");
     EXPECT_TRUE (locked.existsAsFile()); // skipped, never touched
+}
+
+TEST (DamagedPresetFiles, APresetsFolderThatCannotBeListedIsCountedWithItsPath)
+{
+    // A file in the folder's place fails for every user; a folder of mode 000 only where the
+    // process can take an ordinary user's identity, so it comes last and may skip.
+    struct Case
+    {
+        const char* name;
+        bool fileInItsPlace;
+    };
+    const Case cases[] = { { "a file in its place", true }, { "mode 000", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        const auto root = temp / "Library";
+        const auto folder = root.getChildFile ("Presets");
+        std::unique_ptr<fenwa::test::UnreadableFile> unreadable;
+        if (c.fileInItsPlace)
+        {
+            fenwa::test::writeFile (folder, fenwa::test::presetText ("Mine"));
+        }
+        else
+        {
+            addValidPreset (root, "Mine");
+            unreadable = std::make_unique<fenwa::test::UnreadableFile> (folder);
+            if (! unreadable->unreadable())
+            {
+                unreadable.reset();
+                GTEST_SKIP() << fenwa::test::UnreadableFile::cannotMessage;
+            }
+        }
+
+        const auto expected = "1 invalid local presets skipped (the folder " + folder.getFullPathName() + " could not be read)";
+        {
+            FenwaProcessor processor (root);
+            EXPECT_EQ (processor.lastError, expected);
+            EXPECT_EQ (processor.startUpNotice, expected);
+            EXPECT_EQ (processor.presets.size(), fenwa::factoryData()["presets"].size());
+        }
+        unreadable.reset();
+        chmod (folder.getFullPathName().toRawUTF8(), 0755); // lets an ordinary user's clean-up in again
+    }
 }

@@ -63,11 +63,12 @@ protected:
             downloads.getParentDirectory().getParentDirectory().deleteRecursively();
     }
 
-    std::unique_ptr<Commerce> makeService (const juce::String& baseUrl = {})
+    std::unique_ptr<Commerce> makeService (const juce::String& baseUrl = {}, int stallTimeoutMs = Commerce::defaultStallTimeoutMs)
     {
         return std::make_unique<Commerce> (baseUrl.isEmpty() ? server->baseUrl() : baseUrl,
                                            sharedSigner().publicKeyBase64(), downloads, buildSequence, false,
-                                           [this] (const juce::File& file) { opened.add (file.getFullPathName()); return openerResult; });
+                                           [this] (const juce::File& file) { opened.add (file.getFullPathName()); return openerResult; },
+                                           stallTimeoutMs);
     }
 
     juce::var installerRecord (const juce::MemoryBlock& installer = installerBytes())
@@ -82,12 +83,13 @@ protected:
         server->setRoute (latestPath, route);
     }
 
-    void serveInstaller (const juce::MemoryBlock& bytes, int status = 200, int stallAfter = -1)
+    void serveInstaller (const juce::MemoryBlock& bytes, int status = 200, int stallAfter = -1, int bytesPerSecond = 0)
     {
         Route route;
         route.status = status;
         route.body = bytes;
         route.stallAfter = stallAfter;
+        route.bytesPerSecond = bytesPerSecond;
         server->setRoute (installerPath, route);
     }
 
@@ -471,4 +473,44 @@ TEST_F (UpdateServiceOverHttps, ShutdownDuringAStalledDownloadFinishesPromptly)
     service.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
     EXPECT_EQ (downloadedFiles(), "");
+}
+
+TEST_F (UpdateServiceOverHttps, ADownloadWithoutProgressForTheStallLimitIsStoppedAndLeavesNothing)
+{
+    if (relaunched)
+        return;
+
+    // 200 bytes a second stays above libcurl's own low-speed limit, so only the stall limit ends it.
+    struct Case { const char* name; int bytesPerSecond; const char* text; };
+    const Case cases[] {
+        { "at full speed", 0, textReady },
+        { "slowly, a piece well within the limit", 100000, textReady },
+        { "trickling 200 bytes a second", 200, "Download stopped: no progress for 2 seconds. Nothing was installed." },
+    };
+
+    const auto installer = installerBytes();
+    publish (installerRecord (installer));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        serveInstaller (installer, 200, -1, c.bytesPerSecond);
+        auto service = makeService ({}, 2000);
+        check (*service);
+        ASSERT_TRUE (service->updateAvailable());
+        download (*service);
+
+        const bool good = juce::String (c.text) == textReady;
+        EXPECT_EQ (service->updateText(), c.text);
+        EXPECT_EQ (service->installerReady(), good);
+        EXPECT_EQ (downloadedFiles(), good ? "Fenwa-0.3.0-Setup.pkg" : "");
+
+        // Nothing is left running: the next check goes out and is answered.
+        const auto requests = server->requestedPaths().size();
+        check (*service);
+        EXPECT_EQ (server->requestedPaths().size(), requests + 1);
+        EXPECT_EQ (service->updateText(), textAvailable);
+
+        downloads.deleteRecursively();
+    }
 }

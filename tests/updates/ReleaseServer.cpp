@@ -73,6 +73,18 @@ def serve(folder, trust, lifetime):
                 self.wfile.flush()
                 time.sleep(lifetime)
                 return
+            rate = route.get("bytesPerSecond", 0)
+            if rate > 0:
+                step = max(1, rate // 10)
+                try:
+                    for start in range(0, len(body), step):
+                        self.wfile.write(body[start:start + step])
+                        self.wfile.flush()
+                        time.sleep(0.1)
+                except OSError:
+                    pass  # the client gave up
+                self.close_connection = True
+                return
             self.wfile.write(body)
             self.close_connection = True
 
@@ -281,6 +293,7 @@ void ReleaseServer::setRoute (const juce::String& pathAndQuery, const Route& rou
     entry->setProperty ("body", juce::Base64::toBase64 (route.body.getData(), route.body.getSize()));
     entry->setProperty ("location", route.location);
     entry->setProperty ("stallAfter", route.stallAfter);
+    entry->setProperty ("bytesPerSecond", route.bytesPerSecond);
     routes->setProperty (pathAndQuery, juce::var (entry));
 
     // Replaced whole, so the server never reads half a file.

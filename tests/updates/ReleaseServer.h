@@ -25,6 +25,7 @@ struct Route
     juce::MemoryBlock body;
     juce::String location;   // a Location header, for redirects
     int stallAfter = -1;     // >= 0: send the headers and that many bytes, then stall
+    int bytesPerSecond = 0;  // > 0: send the body at about this rate, a tenth of it every 100 ms
 };
 
 /** A real HTTPS server on 127.0.0.1 with a system-assigned port and a bounded lifetime, run by
