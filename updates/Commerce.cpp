@@ -20,7 +20,9 @@ constexpr int checkIntervalTicks = 86400;
 constexpr int connectionTimeoutMs = 8000;
 constexpr int maxAnswerBytes = 16384;
 constexpr int answerPieceBytes = 2048;
-constexpr int downloadPieceBytes = 32768;
+// A read returns only with a whole piece, so the piece is small enough that any link libcurl keeps
+// open (100 bytes a second or more) delivers one well within the stall limit.
+constexpr int downloadPieceBytes = 2048;
 constexpr size_t downloadBufferBytes = 16384;
 
 const char* const textConfigured = "Check for the latest Fenwa version.";
