@@ -1,0 +1,138 @@
+#include "tests/editor/EditorFixture.h"
+#include "tests/editor/OnDisplay.h"
+
+#include "core/Parameters.h"
+#include "editor/FenwaControl.h"
+
+using namespace fenwa::param;
+using fenwa::test::pumpMessages;
+using fenwa::test::pumpUntil;
+
+namespace
+{
+// The editor in a window of its own with the keyboard focus, and the mouse and keys of a user who
+// works it: events go through the window's peer, so hit testing, the canvas transform, focus and
+// key bubbling are the real ones. Without a display each test runs again under xvfb-run.
+class WindowInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        relaunched = ! fenwa::test::runOnDisplay();
+        if (relaunched)
+            return;
+        editor = std::make_unique<FenwaEditor> (processor);
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        ASSERT_TRUE (fenwa::test::focusWindow (*editor, [this] { return editor->hasKeyboardFocus (false); }));
+        pumpMessages (100);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessages (0);
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        pumpMessages (0);
+    }
+
+    // A press and release of the left button at a point of the window. Clicks are a second apart,
+    // so that two of them never make a double click.
+    void click (juce::Point<float> at, juce::Point<float> releaseAt)
+    {
+        auto* peer = editor->getPeer();
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        eventTime += 1000;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, eventTime);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, left, 0.0f, 0.0f, eventTime + 1);
+        for (int step = 1; step <= 4; ++step)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at + (releaseAt - at) * ((float) step / 4.0f),
+                                    left, 0.0f, 0.0f, eventTime + 10 * step);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, releaseAt, {}, 0.0f, 0.0f, eventTime + 60);
+        pumpMessages (0);
+    }
+
+    void click (juce::Point<float> at) { click (at, at); }
+
+    // Keys as the focused component gets them, passed up to its parents while unused; then what
+    // they posted (a text box answers Return and Escape with a message to itself).
+    bool press (const juce::KeyPress& key, juce::Component& window)
+    {
+        const bool used = window.getPeer()->handleKeyPress (key);
+        pumpMessages (20);
+        return used;
+    }
+
+    void type (const juce::String& text, juce::Component& window)
+    {
+        for (auto c : text)
+            press (juce::KeyPress ((int) c, {}, c), window);
+    }
+
+    template <typename Kind>
+    Kind* widget (const juce::String& name) const
+    {
+        for (auto& w : editor->widgets)
+            if (auto* k = dynamic_cast<Kind*> (w.get()); k != nullptr && k->getName() == name)
+                return k;
+        return nullptr;
+    }
+
+    bool relaunched = false;
+    fenwa::test::TempFolder library;
+    FenwaProcessor processor { library.folder };
+    std::unique_ptr<FenwaEditor> editor;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+
+const juce::KeyPress escape { juce::KeyPress::escapeKey };
+const juce::KeyPress returnKey { juce::KeyPress::returnKey };
+} // namespace
+
+// The tempo field has no track: a click on it, beside its number or on it, picks no value. Only a
+// drag or a typed number sets the tempo, and with it the internal tempo source.
+TEST_F (WindowInput, ClicksOnTheTempoFieldChangeNeitherTempoNorSource)
+{
+    if (relaunched)
+        return;
+
+    const float tempo = 97.3f;
+    for (const float scale : { 0.8f, 1.0f, 1.25f })
+    {
+        editor->setSize (juce::roundToInt (1600.0f * scale), juce::roundToInt (900.0f * scale));
+        auto* field = widget<FenwaControl> (fenwa::registry()[(size_t) tempoBpm].label);
+        ASSERT_NE (field, nullptr);
+        processor.setValue (tempoBpm, tempo);
+        processor.setValue (tempoSource, 0.0f);
+        pumpMessages (50);
+        ASSERT_EQ (processor.value (tempoBpm), tempo);
+
+        // Just inside every edge of the control, in window pixels, and its middle.
+        const auto box = editor->getLocalArea (field, field->getLocalBounds().toFloat()).reduced (0.5f);
+        std::vector<juce::Point<float>> points { box.getCentre() };
+        for (const float f : { 0.0f, 0.1f, 0.5f, 0.9f, 1.0f })
+        {
+            const float x = box.getX() + f * box.getWidth(), y = box.getY() + f * box.getHeight();
+            points.insert (points.end(), { { x, box.getY() }, { x, box.getBottom() }, { box.getX(), y }, { box.getRight(), y } });
+        }
+        for (const auto point : points)
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + " at " + point.toString());
+            click (point);
+            EXPECT_EQ (processor.value (tempoBpm), tempo);
+            EXPECT_EQ (processor.value (tempoSource), 0.0f);
+        }
+        editor->grabKeyboardFocus(); // closes the number's text box, if a click opened it
+        pumpMessages (20);
+        EXPECT_EQ (processor.value (tempoBpm), tempo);
+        EXPECT_EQ (processor.value (tempoSource), 0.0f);
+
+        // A drag from the edge moves the tempo from where it was and takes the internal source.
+        click ({ box.getX(), box.getY() }, { box.getX() + 20.0f * scale, box.getY() });
+        EXPECT_GT (processor.value (tempoBpm), tempo);
+        EXPECT_LT (processor.value (tempoBpm), 300.0f);
+        EXPECT_EQ (processor.value (tempoSource), 1.0f);
+    }
+}
