@@ -136,3 +136,31 @@ TEST_F (WindowInput, ClicksOnTheTempoFieldChangeNeitherTempoNorSource)
         EXPECT_EQ (processor.value (tempoSource), 1.0f);
     }
 }
+
+// The new-playlist dialog gives the keyboard to its name field, so typing and Return create it.
+TEST_F (WindowInput, TheNewPlaylistNameFieldTakesTheTyping)
+{
+    if (relaunched)
+        return;
+
+    juce::StringArray alerts;
+    editor->showAlert = [&alerts] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message) {
+        alerts.add (title + ": " + message);
+    };
+    editor->show (EditorPage::presets);
+    editor->createPlaylist();
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (window, nullptr);
+    auto* field = window->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (fenwa::test::focusWindow (*window, [window] { return window->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+
+    const int before = processor.playlists.size();
+    type ("Riffs", *window);
+    press (returnKey, *window);
+    EXPECT_TRUE (pumpUntil ([this, before] { return processor.playlists.size() == before + 1; }));
+    EXPECT_EQ (processor.playlists[before]["name"].toString(), "Riffs");
+    EXPECT_TRUE (pumpUntil ([this, before] { return editor->libraryView == "playlist:" + juce::String (before); }));
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+}
