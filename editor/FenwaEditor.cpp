@@ -48,8 +48,9 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
 
     descriptionEditor.setFont (fenwa::font (20.0f));
     descriptionEditor.setTextToShowWhenEmpty ("Describe tone, playing style, and effects...", fenwa::muted);
-    // Escape leaves the Tone Prompt page even while typing; the box still sees its return key.
-    descriptionEditor.setEscapeAndReturnKeysConsumed (false);
+    // Escape while typing leaves the box, not the page: the editor takes the keyboard back, and its
+    // own Escape is the next one.
+    descriptionEditor.onEscapeKey = [this] { grabKeyboardFocus(); };
     descriptionEditor.onTextChange = [this] {
         ++generation;
         if (page == EditorPage::presets)

@@ -164,3 +164,47 @@ TEST_F (WindowInput, TheNewPlaylistNameFieldTakesTheTyping)
     EXPECT_TRUE (pumpUntil ([this, before] { return editor->libraryView == "playlist:" + juce::String (before); }));
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 }
+
+// Escape in a text box leaves the box for the editor and stays on the page; the next Escape is the
+// editor's. Return still starts a search at once.
+TEST_F (WindowInput, EscapeInATextBoxLeavesTheBoxAndStaysOnThePage)
+{
+    if (relaunched)
+        return;
+
+    const struct
+    {
+        int page;
+        int pageAfterSecondEscape;
+    } boxes[] { { EditorPage::presets, EditorPage::mod }, { EditorPage::tonePrompt, EditorPage::presets } };
+
+    for (const auto& box : boxes)
+    {
+        SCOPED_TRACE (box.page);
+        editor->show (EditorPage::mod);
+        editor->show (box.page);
+        editor->descriptionEditor.grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([this] { return editor->descriptionEditor.hasKeyboardFocus (false); }));
+        type ("clean", *editor);
+        EXPECT_EQ (editor->descriptionEditor.getText(), "clean");
+
+        EXPECT_TRUE (press (escape, *editor));
+        EXPECT_EQ (editor->page, box.page);
+        EXPECT_TRUE (editor->hasKeyboardFocus (false));
+        EXPECT_EQ (editor->descriptionEditor.getText(), "clean");
+
+        EXPECT_TRUE (press (escape, *editor));
+        EXPECT_EQ (editor->page, box.pageAfterSecondEscape);
+    }
+
+    editor->show (EditorPage::tonePrompt);
+    editor->descriptionEditor.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->descriptionEditor.hasKeyboardFocus (false); }));
+    type (" warm", *editor);
+    const auto before = editor->generation;
+    press (returnKey, *editor);
+    EXPECT_GT (editor->generation, before);
+    EXPECT_EQ (editor->runningGeneration, editor->generation); // the search is running
+    EXPECT_EQ (editor->page, EditorPage::tonePrompt);
+    EXPECT_TRUE (editor->descriptionEditor.hasKeyboardFocus (false));
+}
