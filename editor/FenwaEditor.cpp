@@ -135,6 +135,9 @@ void FenwaEditor::show (int newPage)
 {
     if (isEnginePage (page))
         lastEnginePage = page;
+    // The updates card belongs to the Settings page that opened it; it does not stay over another.
+    if (page == EditorPage::settings && newPage != EditorPage::settings && commercePanel != nullptr)
+        commercePanel->setVisible (false);
     page = newPage;
     ++generation;
     build();
@@ -170,7 +173,9 @@ bool FenwaEditor::keyPressed (const juce::KeyPress& key)
     if (! key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
-    if (advanced != nullptr && advanced->isVisible())
+    if (commercePanel != nullptr && commercePanel->isVisible())
+        commercePanel->setVisible (false); // the card in front of everything goes first
+    else if (advanced != nullptr && advanced->isVisible())
         advanced->setVisible (false);
     else if (tuner != nullptr && tuner->isVisible())
         tuner->setOpen (false);
