@@ -318,10 +318,17 @@ void FenwaLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
             g.fillRoundedRectangle (b, 7.0f);
         }
 
-        if (on || focused)
+        // The underline means "on" (the page shown, the metronome running); a button keeps the
+        // keyboard focus after a click, so focus gets a faint outline instead.
+        if (on)
         {
             g.setColour (copper);
             g.fillRoundedRectangle (b.getX() + 12.0f, b.getBottom() - 2.0f, b.getWidth() - 24.0f, 1.5f, 0.75f);
+        }
+        else if (focused)
+        {
+            g.setColour (copper.withAlpha (0.45f));
+            g.drawRoundedRectangle (b, 7.0f, 1.0f);
         }
         return;
     }

@@ -208,3 +208,49 @@ TEST_F (WindowInput, EscapeInATextBoxLeavesTheBoxAndStaysOnThePage)
     EXPECT_EQ (editor->page, EditorPage::tonePrompt);
     EXPECT_TRUE (editor->descriptionEditor.hasKeyboardFocus (false));
 }
+
+// Buttons keep the keyboard focus after a click; the underline that means "on" must not follow it.
+TEST_F (WindowInput, AFocusedButtonDoesNotLookSwitchedOn)
+{
+    if (relaunched)
+        return;
+
+    const struct
+    {
+        int page;
+        const char* name;
+    } buttons[] { { EditorPage::amp, "Click" },           { EditorPage::amp, "Tap" },
+                  { EditorPage::amp, "Favorite preset" }, { EditorPage::amp, "Next preset" },
+                  { EditorPage::cab, "Previous Cabinet" }, { EditorPage::cab, "Next Mic 2" } };
+
+    editor->setSize (1600, 900);
+    processor.metronomeOn = false;
+    for (const auto& entry : buttons)
+    {
+        SCOPED_TRACE (entry.name);
+        editor->show (entry.page);
+        auto* button = widget<juce::TextButton> (entry.name);
+        ASSERT_NE (button, nullptr);
+        ASSERT_FALSE (button->getToggleState());
+
+        // The pixels of the underline's middle, where "on" draws its bar.
+        const auto underline = [button] {
+            const auto image = button->createComponentSnapshot (button->getLocalBounds(), true, 1.0f);
+            int inked = 0;
+            for (int x = 12; x < image.getWidth() - 12; ++x)
+                if (image.getPixelAt (x, image.getHeight() - 3).getAlpha() > 128)
+                    ++inked;
+            return inked;
+        };
+
+        button->setToggleState (true, juce::dontSendNotification);
+        EXPECT_GE (underline(), 2) << "on";
+        button->setToggleState (false, juce::dontSendNotification);
+        EXPECT_EQ (underline(), 0) << "off";
+
+        button->grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([button] { return button->hasKeyboardFocus (false); }));
+        EXPECT_EQ (underline(), 0) << "off with the keyboard focus";
+        editor->grabKeyboardFocus();
+    }
+}
