@@ -24,8 +24,10 @@ protected:
         editor = std::make_unique<FenwaEditor> (processor);
         editor->setVisible (true);
         editor->addToDesktop (0);
+        // Late focus events of the display may still arrive; the focus is asked for again after them.
         ASSERT_TRUE (fenwa::test::focusWindow (*editor, [this] { return editor->hasKeyboardFocus (false); }));
-        pumpMessages (100);
+        pumpMessages (300);
+        ASSERT_TRUE (fenwa::test::focusWindow (*editor, [this] { return editor->hasKeyboardFocus (false); }));
     }
 
     void TearDown() override
@@ -56,19 +58,27 @@ protected:
 
     void click (juce::Point<float> at) { click (at, at); }
 
-    // Keys as the focused component gets them, passed up to its parents while unused; then what
-    // they posted (a text box answers Return and Escape with a message to itself).
-    bool press (const juce::KeyPress& key, juce::Component& window)
+    // A key pressed while `into` has the keyboard focus, as it gets it and passes it up to its
+    // parents while unused; then what it posted (a text box answers Return and Escape with a message
+    // to itself). A focus change that the display delivers late is undone first, as the user's
+    // focus is where they typed.
+    bool press (const juce::KeyPress& key, juce::Component& into)
     {
-        const bool used = window.getPeer()->handleKeyPress (key);
+        if (! into.hasKeyboardFocus (false))
+        {
+            into.grabKeyboardFocus();
+            if (! pumpUntil ([&into] { return into.hasKeyboardFocus (false); }))
+                ADD_FAILURE() << "no keyboard focus for " << into.getName();
+        }
+        const bool used = into.getPeer()->handleKeyPress (key);
         pumpMessages (20);
         return used;
     }
 
-    void type (const juce::String& text, juce::Component& window)
+    void type (const juce::String& text, juce::Component& into)
     {
         for (auto c : text)
-            press (juce::KeyPress ((int) c, {}, c), window);
+            press (juce::KeyPress ((int) c, {}, c), into);
     }
 
     template <typename Kind>
@@ -154,11 +164,11 @@ TEST_F (WindowInput, TheNewPlaylistNameFieldTakesTheTyping)
     auto* field = window->getTextEditor ("name");
     ASSERT_NE (field, nullptr);
     ASSERT_TRUE (fenwa::test::focusWindow (*window, [window] { return window->hasKeyboardFocus (true); }));
-    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    ASSERT_TRUE (pumpUntil ([field] { return field->hasKeyboardFocus (false); }, 1000));
 
     const int before = processor.playlists.size();
-    type ("Riffs", *window);
-    press (returnKey, *window);
+    type ("Riffs", *field);
+    press (returnKey, *field);
     EXPECT_TRUE (pumpUntil ([this, before] { return processor.playlists.size() == before + 1; }));
     EXPECT_EQ (processor.playlists[before]["name"].toString(), "Riffs");
     EXPECT_TRUE (pumpUntil ([this, before] { return editor->libraryView == "playlist:" + juce::String (before); }));
@@ -183,14 +193,12 @@ TEST_F (WindowInput, EscapeInATextBoxLeavesTheBoxAndStaysOnThePage)
         SCOPED_TRACE (box.page);
         editor->show (EditorPage::mod);
         editor->show (box.page);
-        editor->descriptionEditor.grabKeyboardFocus();
-        ASSERT_TRUE (pumpUntil ([this] { return editor->descriptionEditor.hasKeyboardFocus (false); }));
-        type ("clean", *editor);
+        type ("clean", editor->descriptionEditor);
         EXPECT_EQ (editor->descriptionEditor.getText(), "clean");
 
-        EXPECT_TRUE (press (escape, *editor));
+        EXPECT_TRUE (press (escape, editor->descriptionEditor));
         EXPECT_EQ (editor->page, box.page);
-        EXPECT_TRUE (editor->hasKeyboardFocus (false));
+        EXPECT_TRUE (pumpUntil ([this] { return editor->hasKeyboardFocus (false); }));
         EXPECT_EQ (editor->descriptionEditor.getText(), "clean");
 
         EXPECT_TRUE (press (escape, *editor));
@@ -198,15 +206,13 @@ TEST_F (WindowInput, EscapeInATextBoxLeavesTheBoxAndStaysOnThePage)
     }
 
     editor->show (EditorPage::tonePrompt);
-    editor->descriptionEditor.grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([this] { return editor->descriptionEditor.hasKeyboardFocus (false); }));
-    type (" warm", *editor);
+    type (" warm", editor->descriptionEditor);
     const auto before = editor->generation;
-    press (returnKey, *editor);
+    press (returnKey, editor->descriptionEditor);
     EXPECT_GT (editor->generation, before);
     EXPECT_EQ (editor->runningGeneration, editor->generation); // the search is running
     EXPECT_EQ (editor->page, EditorPage::tonePrompt);
-    EXPECT_TRUE (editor->descriptionEditor.hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpUntil ([this] { return editor->descriptionEditor.hasKeyboardFocus (false); }));
 }
 
 // Buttons keep the keyboard focus after a click; the underline that means "on" must not follow it.
