@@ -253,22 +253,31 @@ juce::Component* FenwaEditor::lastWidget() const
     return widgets.empty() ? nullptr : widgets.back().get();
 }
 
-void FenwaEditor::addButton (juce::String text, juce::Rectangle<int> bounds, std::function<void()> onClick, bool on)
+void FenwaEditor::addButton (juce::String text, juce::Rectangle<int> bounds, std::function<void()> onClick, bool on,
+                             Caption caption)
 {
     auto button = std::make_unique<juce::TextButton> (text);
     button->setButtonText (text);
     button->setTooltip (text);
     auto& properties = button->getProperties();
+    const bool own = caption == Caption::own;
 
-    if (text == "<" || text == ">")
+    // The look draws these as icons, by the "icon" property rather than by their text.
+    if (own && (text == "Settings" || text == "Advanced"))
+        properties.set ("icon", text.toLowerCase());
+    if (own && (text == "<" || text == ">"))
     {
         properties.set ("chrome", "nav");
+        properties.set ("icon", text == "<" ? "previous" : "next");
         button->setName (text == "<" ? "Previous preset" : "Next preset");
         button->setTooltip (button->getName());
     }
-    if (text == "Tap")
+    if (own && text == "Tap")
+    {
+        properties.set ("icon", "tap");
         button->setTooltip ("Tap at least three beats to set the internal tempo");
-    if (text == heart)
+    }
+    if (own && text == heart)
     {
         properties.set ("icon", "favorite");
         properties.set ("chrome", "nav");
@@ -513,7 +522,7 @@ void FenwaEditor::addLibrarySidebar()
                            editor.show (EditorPage::presets);
                        });
                    },
-                   libraryView == view);
+                   libraryView == view, Caption::user);
     }
     if (page == EditorPage::presets && libraryView == "Artist Presets")
         addButton ("Import Preset", { 900, 188, 244, 40 }, [this] { importArtistPreset(); }, false);

@@ -178,7 +178,17 @@ FenwaControl::FenwaControl (FenwaProcessor& p, int index, bool isCompact)
             slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
             slider.setColour (juce::Slider::trackColourId, surface);
             slider.setColour (juce::Slider::backgroundColourId, surface);
-            slider.onDragStart = [this] { processor->setValue (tempoSource, 1.0f); };
+            // The field has no track to point at: a press beside the number picks no value, a drag
+            // moves the tempo from where it was. The tempo becomes the internal one only once a
+            // gesture has changed it, so a plain click leaves the host's tempo in charge.
+            slider.setSliderSnapsToMousePosition (false);
+            slider.onDragStart = [this] { tempoGesture = true; };
+            slider.onDragEnd = [this] { tempoGesture = false; };
+            slider.onValueChange = [this]
+            {
+                if (tempoGesture)
+                    processor->setValue (tempoSource, 1.0f);
+            };
         }
     }
 

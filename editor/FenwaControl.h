@@ -26,6 +26,8 @@ private:
     FenwaProcessor* processor;
     int parameterIndex;
     bool compact;
+    // A drag, a double click or a typed value is under way on the tempo field.
+    bool tempoGesture = false;
     juce::Label nameLabel;
     juce::Slider slider;
     juce::ComboBox choiceBox;

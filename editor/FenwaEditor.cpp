@@ -49,8 +49,9 @@ FenwaEditor::FenwaEditor (FenwaProcessor& p)
 
     descriptionEditor.setFont (fenwa::font (20.0f));
     descriptionEditor.setTextToShowWhenEmpty ("Describe tone, playing style, and effects...", fenwa::muted);
-    // Escape leaves the Tone Prompt page even while typing; the box still sees its return key.
-    descriptionEditor.setEscapeAndReturnKeysConsumed (false);
+    // Escape while typing leaves the box, not the page: the editor takes the keyboard back, and its
+    // own Escape is the next one.
+    descriptionEditor.onEscapeKey = [this] { grabKeyboardFocus(); };
     descriptionEditor.onTextChange = [this] {
         ++generation;
         if (page == EditorPage::presets)
@@ -138,6 +139,9 @@ void FenwaEditor::show (int newPage)
 {
     if (isEnginePage (page))
         lastEnginePage = page;
+    // The updates card belongs to the Settings page that opened it; it does not stay over another.
+    if (page == EditorPage::settings && newPage != EditorPage::settings && commercePanel != nullptr)
+        commercePanel->setVisible (false);
     page = newPage;
     ++generation;
     build();
@@ -180,7 +184,9 @@ bool FenwaEditor::keyPressed (const juce::KeyPress& key)
     if (! key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
-    if (advanced != nullptr && advanced->isVisible())
+    if (commercePanel != nullptr && commercePanel->isVisible())
+        commercePanel->setVisible (false); // the card in front of everything goes first
+    else if (advanced != nullptr && advanced->isVisible())
         advanced->setVisible (false);
     else if (tuner != nullptr && tuner->isVisible())
         tuner->setOpen (false);

@@ -91,7 +91,11 @@ private:
     void returnKeyPressed (int lastRowSelected) override;
 
     // Page factories (EditorPages.cpp)
-    void addButton (juce::String text, juce::Rectangle<int> bounds, std::function<void()> onClick, bool on);
+    // Only the system's own captions ("Settings", "<", ...) give a button a role of its own (icon,
+    // name); a name the user chose, such as a playlist's, is shown as it is, whatever it reads.
+    enum class Caption { own, user };
+    void addButton (juce::String text, juce::Rectangle<int> bounds, std::function<void()> onClick, bool on,
+                    Caption caption = Caption::own);
     void addLabel (juce::String text, juce::Rectangle<int> bounds, float fontSize);
     void addControl (const char* parameterId, juce::Rectangle<int> bounds, bool compact);
 

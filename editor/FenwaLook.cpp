@@ -321,10 +321,17 @@ void FenwaLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
             g.fillRoundedRectangle (b, 7.0f);
         }
 
-        if (on || focused)
+        // The underline means "on" (the page shown, the metronome running); a button keeps the
+        // keyboard focus after a click, so focus gets a faint outline instead.
+        if (on)
         {
             g.setColour (copper);
             g.fillRoundedRectangle (b.getX() + 12.0f, b.getBottom() - 2.0f, b.getWidth() - 24.0f, 1.5f, 0.75f);
+        }
+        else if (focused)
+        {
+            g.setColour (copper.withAlpha (0.45f));
+            g.drawRoundedRectangle (b, 7.0f, 1.0f);
         }
         return;
     }
@@ -359,23 +366,25 @@ void FenwaLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, boo
     const float cx = w * 0.5f, cy = h * 0.5f;
     const bool on = button.getToggleState();
     const int wi = button.getWidth(), hi = button.getHeight();
+    // Icons go by the button's role, never by its text: a preset or playlist may be called "Settings".
+    const auto icon = text (button, "icon");
 
-    if (caption == "Advanced")
+    if (icon == "advanced")
     {
         icons::mixer (g, cx, cy, highlighted, down);
         return;
     }
 
-    if (caption == "<" || caption == ">" || caption == "Settings" || caption == "Tap")
+    if (icon == "previous" || icon == "next" || icon == "settings" || icon == "tap")
     {
         const auto colour = on || highlighted ? copper : ink;
         g.setColour (colour);
 
-        if (caption == "Settings")
+        if (icon == "settings")
         {
             icons::gear (g, cx, cy);
         }
-        else if (caption == "Tap")
+        else if (icon == "tap")
         {
             g.setColour (border);
             g.drawEllipse (3.0f, cy - 16.0f, 32.0f, 32.0f, 1.0f);
@@ -387,7 +396,7 @@ void FenwaLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, boo
         }
         else
         {
-            const float d = caption == ">" ? 1.0f : -1.0f;
+            const float d = icon == "next" ? 1.0f : -1.0f;
             g.strokePath (chevron (cx - 3.0f * d, cy - 7.0f, cx + 3.0f * d, cy, cx - 3.0f * d, cy + 7.0f), curved (1.5f));
         }
         return;
@@ -402,7 +411,7 @@ void FenwaLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, boo
         return;
     }
 
-    if (text (button, "icon") == "favorite")
+    if (icon == "favorite")
     {
         icons::heart (g, cx, cy, on);
         return;

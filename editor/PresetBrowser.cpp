@@ -275,7 +275,12 @@ void FenwaEditor::createPlaylist()
     auto* window = new juce::AlertWindow ("New playlist", "Give this collection a name.", juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", {}, {}, false);
     if (auto* field = window->getTextEditor ("name"))
+    {
         field->setTextToShowWhenEmpty ("Playlist name", fenwa::muted);
+        // The alert puts its buttons first in the focus order, so the window would hand the keyboard
+        // to "Create" and the typing would be lost: the field goes first whenever the window takes it.
+        field->setExplicitFocusOrder (1);
+    }
     window->addButton ("Create", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);

@@ -392,7 +392,9 @@ TEST (HeaderActions, TunerAndUpdatesButtonsOpenTheirPanels)
     ASSERT_NE (rig.editor->commercePanel, nullptr);
     EXPECT_TRUE (rig.editor->commercePanel->isVisible());
 
-    // Both cards open: a page change keeps them in front of its widgets, the later one on top.
+    // Both cards open (the updates card as it opens by itself, away from Settings): a page change
+    // keeps them in front of its widgets, the later one on top.
+    rig.show (EditorPage::cab);
     rig.editor->toggleTuner();
     rig.editor->showCommerce();
     for (const auto page : { EditorPage::amp, EditorPage::presets })

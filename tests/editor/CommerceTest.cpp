@@ -38,24 +38,7 @@ protected:
         editor = std::make_unique<FenwaEditor> (processor);
         editor->setVisible (true);
         editor->addToDesktop (0);
-        // The window's focus event comes from the X server a little later and gives the focus to
-        // the editor; until it has arrived it may move the focus at any moment, so the test waits
-        // for it. On a busy machine the request can be lost (made before the window was mapped), or
-        // the server's focus can arrive while the event is handled as stale: then the window asks
-        // again, and once the server gives it the focus the peer takes it as its event would.
-        bool focused = false;
-        for (int attempt = 0; attempt < 5 && ! focused; ++attempt)
-        {
-            auto* peer = editor->getPeer();
-            peer->grabFocus();
-            focused = pumpUntil ([this] { return editor->hasKeyboardFocus (false); }, 2000);
-            if (! focused && peer->isFocused())
-            {
-                peer->handleFocusGain();
-                focused = pumpUntil ([this] { return editor->hasKeyboardFocus (false); }, 500);
-            }
-        }
-        ASSERT_TRUE (focused);
+        ASSERT_TRUE (fenwa::test::focusWindow (*editor, [this] { return editor->hasKeyboardFocus (false); }));
         pumpMessages (200);
         editor->show (EditorPage::tonePrompt);
         editor->descriptionEditor.grabKeyboardFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/editor/EditorFixture.h"
 #include "tests/editor/XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,32 @@ inline bool runOnDisplay()
     EXPECT_TRUE (copy.waitForProcessToFinish (60000));
     EXPECT_EQ (copy.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    return false;
+}
+
+// Gives a window on the display the keyboard focus, as a click on its title bar would; true once
+// focusTaken() holds. The window's focus event comes from the X server a little later and may move
+// the focus at any moment until it has arrived, so this waits for it. On a busy machine the request
+// can be lost (made before the window was mapped), or the server's focus can arrive while the event
+// is handled as stale: then the window asks again, and once the server gives it the focus the peer
+// takes it as its event would.
+inline bool focusWindow (juce::Component& window, const std::function<bool()>& focusTaken)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+        peer->grabFocus();
+        if (pumpUntil (focusTaken, 2000))
+            return true;
+        if (peer->isFocused())
+        {
+            peer->handleFocusGain();
+            if (pumpUntil (focusTaken, 500))
+                return true;
+        }
+    }
     return false;
 }
 } // namespace fenwa::test

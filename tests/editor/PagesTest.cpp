@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
 #include <vector>
 
 using fenwa::test::PageRig;
@@ -489,4 +492,93 @@ TEST (PageLayout, PersistentWidgetsArePlacedPerPage)
                                                                          &e.findButton, &e.loadButton, &e.countLabel,
                                                                          &e.collectionBox })
         EXPECT_FALSE (c->isVisible()) << c->getName();
+}
+
+// Icons go with a button's role, never with its text: a preset or a playlist may be named like an
+// icon button and still shows its name.
+TEST (PageLayout, PresetAndPlaylistNamesAreDrawnAsTextWhateverTheyAre)
+{
+    PageRig rig;
+    auto& e = *rig.editor;
+    const juce::String names[] { "Settings", "Advanced", "Tap", "<", ">", heart };
+    const juce::Colour dots[] { juce::Colour (0xFFD95045), juce::Colour (0xFFBD6823), juce::Colour (0xFFDDA72C),
+                                juce::Colour (0xFF547DA7) };
+    rig.processor.playlists = juce::var (juce::Array<juce::var>());
+    for (const auto& name : names)
+    {
+        auto* list = new juce::DynamicObject();
+        list->setProperty ("name", name);
+        list->setProperty ("ids", juce::var (juce::Array<juce::var>()));
+        rig.processor.playlists.append (juce::var (list));
+    }
+    rig.show (EditorPage::presets);
+
+    const auto image = [] (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); };
+    const auto darkPixels = [] (const juce::Image& picture, juce::Rectangle<int> area) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getAlpha() > 128 && c.getBrightness() < 0.7f)
+                    ++count;
+        return count;
+    };
+    const auto sameImages = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    for (int i = 0; i < (int) std::size (names); ++i)
+    {
+        SCOPED_TRACE (names[i].toStdString());
+        {
+            const std::lock_guard<std::mutex> lock (rig.processor.libraryMutex);
+            rig.processor.presetName = names[i];
+        }
+        for (int tick = 0; tick < 20 && e.presetButton.getButtonText() != names[i]; ++tick)
+            rig.settle();
+        ASSERT_EQ (e.presetButton.getButtonText(), names[i]);
+
+        // The header shows the name and the drop-down chevron beside it.
+        const auto header = image (e.presetButton);
+        const int w = header.getWidth(), h = header.getHeight();
+        EXPECT_GT (darkPixels (header, { 18, 0, w - 50, h }), 4) << "name";
+        EXPECT_GT (darkPixels (header, { w - 28, h * 2 / 5, 12, h / 5 + 1 }), 3) << "chevron";
+
+        // The playlist row shows its coloured dot, and its name after it.
+        juce::TextButton* row = nullptr;
+        for (auto& widget : e.widgets)
+            if (auto* b = dynamic_cast<juce::TextButton*> (widget.get());
+                b != nullptr && b->getBounds() == juce::Rectangle<int> (18, 538 + 25 * i, 192, 25))
+                row = b;
+        ASSERT_NE (row, nullptr);
+        EXPECT_EQ (row->getButtonText(), names[i]);
+        const auto before = image (*row);
+        const auto dot = before.getPixelAt (22, 12);
+        EXPECT_LE (std::abs (dot.getRed() - dots[i % 4].getRed()) + std::abs (dot.getGreen() - dots[i % 4].getGreen())
+                       + std::abs (dot.getBlue() - dots[i % 4].getBlue()),
+                   12)
+            << dot.toDisplayString (true);
+        row->setButtonText ("Riffs");
+        EXPECT_FALSE (sameImages (before, image (*row))) << "the text is drawn";
+    }
+
+    // The header's own icon buttons draw their icons whatever their text.
+    for (const char* name : { "Settings", "Previous preset", "Next preset", "Tap", "Favorite preset" })
+    {
+        SCOPED_TRACE (name);
+        auto* button = rig.button (name);
+        ASSERT_NE (button, nullptr);
+        const auto icon = image (*button);
+        button->setButtonText ("Riffs");
+        EXPECT_TRUE (sameImages (icon, image (*button)));
+    }
+    rig.show (EditorPage::amp);
+    auto* advanced = rig.button ("Advanced");
+    ASSERT_NE (advanced, nullptr);
+    const auto mixer = image (*advanced);
+    advanced->setButtonText ("Riffs");
+    EXPECT_TRUE (sameImages (mixer, image (*advanced)));
 }

@@ -5,6 +5,8 @@
 #include "editor/TunerPanel.h"
 #include "editor/WindowSize.h"
 
+#include <functional>
+
 using fenwa::test::EditorFixture;
 using fenwa::test::pumpMessages;
 using fenwa::test::pumpUntil;
@@ -183,6 +185,56 @@ TEST_F (EditorFixture, EscapeClosesTheAdvancedPanelThenTheTunerThenIsNotUsed)
 
     EXPECT_FALSE (editor->keyPressed (escape));
     EXPECT_EQ (editor->page, EditorPage::amp);
+}
+
+// The updates panel is a card over the Settings page: Escape closes it before anything else, and
+// leaving the page by any way closes it too.
+TEST_F (EditorFixture, EscapeClosesTheUpdatesPanelFirstAndLeavingSettingsTakesItAway)
+{
+    editor->show (EditorPage::mod);
+    editor->show (EditorPage::settings);
+    editor->toggleTuner();
+    editor->showCommerce();
+    auto& panel = *editor->commercePanel;
+    ASSERT_TRUE (panel.isVisible());
+
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_TRUE (editor->tuner->isVisible());
+    EXPECT_EQ (editor->page, EditorPage::settings);
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_FALSE (editor->tuner->isVisible());
+    EXPECT_EQ (editor->page, EditorPage::settings);
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_EQ (editor->page, EditorPage::mod);
+
+    const struct
+    {
+        const char* way;
+        std::function<void (FenwaEditor&)> leave;
+        int page;
+    } ways[] {
+        { "Escape", [] (FenwaEditor& e) { e.keyPressed (escape); e.keyPressed (escape); }, EditorPage::mod },
+        { "Settings again", [] (FenwaEditor& e) { e.togglePage (EditorPage::settings); }, EditorPage::mod },
+        { "a tab", [] (FenwaEditor& e) { e.show (EditorPage::cab); }, EditorPage::cab },
+        { "the library", [] (FenwaEditor& e) { e.togglePage (EditorPage::presets); }, EditorPage::presets },
+        { "Tone Prompt", [] (FenwaEditor& e) { e.keyPressed (command ('K')); }, EditorPage::tonePrompt },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.way);
+        editor->show (EditorPage::mod);
+        editor->show (EditorPage::settings);
+        editor->showCommerce();
+        way.leave (*editor);
+        EXPECT_EQ (editor->page, way.page);
+        EXPECT_FALSE (panel.isVisible());
+    }
+
+    // Opened again elsewhere, it is the same card.
+    editor->showCommerce();
+    EXPECT_EQ (editor->commercePanel.get(), &panel);
+    EXPECT_TRUE (panel.isVisible());
 }
 
 TEST_F (EditorFixture, CommandKeysOpenToneSearchAndToggleTheTuner)
