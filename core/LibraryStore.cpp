@@ -191,10 +191,12 @@ std::vector<juce::var> LibraryStore::readPresets (SkippedPresetFiles* skipped) c
     return records;
 }
 
-juce::StringArray LibraryStore::readFavorites() const
+juce::StringArray LibraryStore::readFavorites (bool* fromFile) const
 {
     juce::StringArray favorites;
     const auto stored = readJsonFile (root.getChildFile ("Favorites.json"), maxFileBytes);
+    if (fromFile != nullptr)
+        *fromFile = readableFavorites (stored);
     if (! readableFavorites (stored))
         return favorites;
 
@@ -220,9 +222,11 @@ int LibraryStore::readTunerReference() const
     return std::isfinite (hz) ? (int) juce::jlimit (430.0, 450.0, hz) : 430;
 }
 
-juce::var LibraryStore::readPlaylists() const
+juce::var LibraryStore::readPlaylists (bool* fromFile) const
 {
     auto stored = readJsonFile (root.getChildFile ("Playlists.json"), maxFileBytes);
+    if (fromFile != nullptr)
+        *fromFile = validPlaylists (stored);
     return validPlaylists (stored) ? stored : defaultPlaylists();
 }
 

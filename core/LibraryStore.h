@@ -36,9 +36,11 @@ public:
     };
 
     std::vector<juce::var> readPresets (SkippedPresetFiles* skipped = nullptr) const;
-    juce::StringArray readFavorites() const;
+    // fromFile, where given, tells whether the file was there and could be taken, or the reader
+    // fell back to its default.
+    juce::StringArray readFavorites (bool* fromFile = nullptr) const;
     int readTunerReference() const;
-    juce::var readPlaylists() const;
+    juce::var readPlaylists (bool* fromFile = nullptr) const;
 
     // Writers return false with a sentence for the user in error. A writer that goes over a file
     // its reader could not take keeps that file first (Favorites.json.unreadable, for instance)

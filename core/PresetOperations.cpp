@@ -101,6 +101,29 @@ juce::var characterOf (const juce::var& profile)
     character->setProperty ("ambience", percent ("space", false));
     return juce::var (character);
 }
+
+// The playlists a change is made to: the file's, or this instance's where the file is missing or
+// cannot be read.
+juce::var playlistsToChange (const fenwa::LibraryStore& store, const juce::var& shown)
+{
+    bool fromFile = false;
+    auto lists = store.readPlaylists (&fromFile);
+    if (fromFile)
+        return lists;
+    return shown.isArray() ? shown.clone() : juce::var (juce::Array<juce::var>());
+}
+
+// Writes the playlists and, once the file holds them, makes them this instance's; lastError takes
+// the store's message: why it failed, or, on success, empty or where an unreadable file was kept.
+bool writePlaylistsAndKeep (const fenwa::LibraryStore& store, const juce::var& lists, juce::var& playlists, juce::String& lastError)
+{
+    juce::String message;
+    const bool written = store.writePlaylists (lists, message);
+    lastError = message;
+    if (written)
+        playlists = lists;
+    return written;
+}
 } // namespace
 
 bool FenwaProcessor::importPresetData (juce::var record, bool persist, bool assignNewId)
@@ -289,14 +312,18 @@ bool FenwaProcessor::importPreset (const juce::File& file, bool artistCollection
 // Favourite and playlist changes are made to the file as it is now, read under the library
 // folder's lock, so that a change another instance on the same folder made meanwhile is kept;
 // this instance's copy then becomes what was written. Whether a toggle adds or removes follows
-// what this instance shows.
+// what this instance shows. A file that is missing or cannot be read holds nothing to build on:
+// the change then goes onto this instance's copy, so a damaged file takes nothing with it.
 bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
 {
     const Lock lock (libraryMutex);
     const fenwa::LibraryStore::FolderLock folderLock (store);
 
     const bool adding = ! favorites.contains (presetId);
-    auto ids = store.readFavorites();
+    bool fromFile = false;
+    auto ids = store.readFavorites (&fromFile);
+    if (! fromFile)
+        ids = favorites;
     ids.removeString (presetId);
     if (adding)
         ids.add (presetId);
@@ -327,16 +354,13 @@ bool FenwaProcessor::createPlaylist (const juce::String& name)
     const Lock lock (libraryMutex);
     const fenwa::LibraryStore::FolderLock folderLock (store);
 
-    auto lists = store.readPlaylists();
+    auto lists = playlistsToChange (store, playlists);
     auto* list = new juce::DynamicObject();
     list->setProperty ("name", name.trim());
     list->setProperty ("ids", juce::Array<juce::var>());
     lists.append (juce::var (list));
 
-    if (! store.writePlaylists (lists, lastError))
-        return false;
-    playlists = lists;
-    return true;
+    return writePlaylistsAndKeep (store, lists, playlists, lastError);
 }
 
 bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& presetId)
@@ -353,7 +377,7 @@ bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& pre
 
     // The playlist is found in the file by its name, unique ignoring case; one that is not there
     // (the file was replaced meanwhile) is added as this instance shows it.
-    auto lists = store.readPlaylists();
+    auto lists = playlistsToChange (store, playlists);
     juce::var target;
     for (const auto& list : *lists.getArray())
         if (list["name"].toString().trim().equalsIgnoreCase (shown["name"].toString().trim()))
@@ -375,8 +399,5 @@ bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& pre
     if (auto* object = target.getDynamicObject())
         object->setProperty ("ids", ids);
 
-    if (! store.writePlaylists (lists, lastError))
-        return false;
-    playlists = lists;
-    return true;
+    return writePlaylistsAndKeep (store, lists, playlists, lastError);
 }

@@ -50,7 +50,7 @@ void FenwaEditor::toggleFavourite()
     if (current < 0 || current >= presetCount (processorRef))
         return;
 
-    showFavouriteOutcome (processorRef.toggleFavorite (processorRef.presets[current]["id"].toString()), "Fenwa library");
+    showLibraryOutcome (processorRef.toggleFavorite (processorRef.presets[current]["id"].toString()), "Fenwa library");
     // The heart itself follows on the timer's next tick; the library's rows and its Favorites view now.
     if (page == EditorPage::presets)
         filterLibrary();

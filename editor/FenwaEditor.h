@@ -188,10 +188,19 @@ public:
     std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showAlert {
         &FenwaEditor::openMessageBox
     };
+    // Asks to go on with "Replace" or "Cancel" and calls onReplace only for the first; replaceable
+    // as showAlert is.
+    static void openReplaceQuestion (const juce::String& title, const juce::String& message, std::function<void()> onReplace);
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void()> onReplace)> askToReplace {
+        &FenwaEditor::openReplaceQuestion
+    };
+    // The Save dialog's choice: exported at once, or after a question when the preset extension
+    // the name gets leads to a file that is already there.
+    void saveToChosenFile (const juce::File& chosen);
 
 private:
     void alertWithLastError (const juce::String& title);
-    void showFavouriteOutcome (bool toggled, const juce::String& title);
+    void showLibraryOutcome (bool changed, const juce::String& title);
     // The list after rows changed: its first row selected, "Load Preset" and the detail panel following.
     void showNewRows();
     fenwa::LibraryIndex libraryIndex;

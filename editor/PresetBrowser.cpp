@@ -143,7 +143,7 @@ void FenwaEditor::listBoxItemClicked (int row, const juce::MouseEvent& event)
 
     if (x <= heartColumn)
     {
-        showFavouriteOutcome (processorRef.toggleFavorite (id), "Favorites");
+        showLibraryOutcome (processorRef.toggleFavorite (id), "Favorites");
         // A shorter Favorites list would delete row components while this click is still on one.
         if (libraryView == "Favorites")
             later ([] (FenwaEditor& editor) { editor.filterLibrary(); });
@@ -185,8 +185,7 @@ void FenwaEditor::playlistMenuChosen (int result, const juce::String& presetId)
 {
     if (result <= 0)
         return;
-    if (! processorRef.togglePlaylistPreset (result - 1, presetId))
-        alertWithLastError ("Playlist");
+    showLibraryOutcome (processorRef.togglePlaylistPreset (result - 1, presetId), "Playlist");
     if (libraryView.startsWith ("playlist:"))
         filterLibrary();
 }
@@ -273,6 +272,7 @@ void FenwaEditor::createPlaylist()
     }
 
     auto* window = new juce::AlertWindow ("New playlist", "Give this collection a name.", juce::MessageBoxIconType::NoIcon);
+    window->setLookAndFeel (&fenwa::alertLook()); // before its field and buttons are sized
     window->addTextEditor ("name", {}, {}, false);
     if (auto* field = window->getTextEditor ("name"))
     {
@@ -302,6 +302,7 @@ bool FenwaEditor::createPlaylistNamed (const juce::String& name)
         alertWithLastError ("Playlist");
         return false;
     }
+    showLibraryOutcome (true, "Playlist");
     libraryView = "playlist:" + juce::String (processorRef.playlists.size() - 1);
     show (EditorPage::presets);
     return true;
@@ -312,12 +313,12 @@ void FenwaEditor::alertWithLastError (const juce::String& title)
     showAlert (juce::MessageBoxIconType::WarningIcon, title, fenwa::lastErrorOf (processorRef));
 }
 
-// lastError holds the toggle's own message: why it failed, or, when it went through over a
-// favourites file that could not be read, where that file was kept.
-void FenwaEditor::showFavouriteOutcome (bool toggled, const juce::String& title)
+// lastError holds a favourite or playlist change's own message: why it failed, or, when it went
+// through over a library file that could not be read, where that file was kept.
+void FenwaEditor::showLibraryOutcome (bool changed, const juce::String& title)
 {
     const auto message = fenwa::lastErrorOf (processorRef);
-    if (! toggled)
+    if (! changed)
         showAlert (juce::MessageBoxIconType::WarningIcon, title, message);
     else if (message.isNotEmpty())
         showAlert (juce::MessageBoxIconType::InfoIcon, title, message);
@@ -334,8 +335,37 @@ void FenwaEditor::saveCurrentSound()
                               [safe = juce::Component::SafePointer<FenwaEditor> (this)] (const juce::FileChooser& chooser) {
                                   const auto file = chooser.getResult();
                                   if (auto* editor = safe.getComponent(); editor != nullptr && file != juce::File())
-                                      editor->later ([file] (FenwaEditor& e) { e.exportPresetTo (file); });
+                                      editor->later ([file] (FenwaEditor& e) { e.saveToChosenFile (file); });
                               });
+}
+
+// The chooser warns only about the name as typed: the file that the preset extension leads to is
+// asked about here, so no preset file is replaced unasked.
+void FenwaEditor::saveToChosenFile (const juce::File& chosen)
+{
+    const auto target = fenwa::presetFileForChoice (chosen);
+    if (target == chosen || ! target.exists())
+    {
+        exportPresetTo (chosen);
+        return;
+    }
+
+    askToReplace ("Fenwa preset",
+                  "\"" + target.getFileName() + "\" already exists in " + target.getParentDirectory().getFullPathName()
+                      + ". Replace it?",
+                  [safe = juce::Component::SafePointer<FenwaEditor> (this), target] {
+                      if (auto* editor = safe.getComponent())
+                          editor->exportPresetTo (target);
+                  });
+}
+
+void FenwaEditor::openReplaceQuestion (const juce::String& title, const juce::String& message, std::function<void()> onReplace)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Replace", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([onReplace = std::move (onReplace)] (int result) {
+                                            if (result == 1)
+                                                onReplace();
+                                        }));
 }
 
 void FenwaEditor::importArtistPreset()

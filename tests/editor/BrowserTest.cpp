@@ -342,6 +342,78 @@ TEST (PresetBrowser, AFavouriteToggleOverAnUnreadableFileSaysWhereItWasKept)
     }
 }
 
+TEST (PresetBrowser, PlaylistChangesOverAnUnreadableFileSayWhereItWasKept)
+{
+    struct Case
+    {
+        const char* playlists;
+        const char* created; // "title: message", joined by "|"
+        const char* added;
+    };
+    const Case cases[] = {
+        { R"([])", "", "" },
+        { R"([{"name": "cut)", "Playlist: Playlists.json could not be read; it was kept as Playlists.json.unreadable",
+          "Playlist: Playlists.json could not be read; it was kept as Playlists.json (2).unreadable" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.playlists);
+        fenwa::test::TempFolder folder;
+        FenwaProcessor processor (folder.folder);
+        FenwaEditor e (processor);
+        juce::StringArray shown;
+        e.showAlert = [&shown] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message) {
+            shown.add (title + ": " + message);
+        };
+
+        fenwa::test::writeFile (folder.folder.getChildFile ("Playlists.json"), c.playlists);
+        ASSERT_TRUE (e.createPlaylistNamed ("Riffs"));
+        EXPECT_EQ (shown.joinIntoString ("|"), c.created);
+
+        shown.clear();
+        const auto id = processor.presets[0]["id"].toString();
+        fenwa::test::writeFile (folder.folder.getChildFile ("Playlists.json"), c.playlists);
+        e.playlistMenuChosen (processor.playlists.size(), id);
+        EXPECT_TRUE (processor.playlists[processor.playlists.size() - 1]["ids"].getArray()->contains (id));
+        EXPECT_EQ (shown.joinIntoString ("|"), c.added);
+    }
+}
+
+TEST (PresetBrowser, SavingUnderANameWhoseExtendedFileExistsAsksBeforeReplacingIt)
+{
+    fenwa::test::TempFolder files;
+    PageRig rig;
+    auto& e = *rig.editor;
+    Alerts alerts;
+    alerts.attach (e);
+    juce::StringArray asked;
+    std::function<void()> replace;
+    e.askToReplace = [&] (const juce::String&, const juce::String& message, std::function<void()> onReplace) {
+        asked.add (message);
+        replace = std::move (onReplace);
+    };
+
+    const auto existing = files / "Warm Glass.fenwa.json";
+    fenwa::test::writeFile (existing, "kept");
+
+    // Typed without the extension: the chooser could not warn, so the editor asks, and Cancel keeps the file.
+    e.saveToChosenFile (files / "Warm Glass");
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_TRUE (asked[0].contains ("Warm Glass.fenwa.json")) << asked[0];
+    EXPECT_EQ (existing.loadFileAsString(), "kept");
+
+    replace();
+    EXPECT_NE (existing.loadFileAsString(), "kept");
+    EXPECT_TRUE (alerts.messages.isEmpty()) << alerts.messages.joinIntoString ("\n");
+
+    // A name the chooser saw as it is (it warned itself), and a new name, are saved without a question.
+    e.saveToChosenFile (existing);
+    e.saveToChosenFile (files / "Cold Glass");
+    EXPECT_EQ (asked.size(), 1);
+    EXPECT_TRUE ((files / "Cold Glass.fenwa.json").existsAsFile());
+}
+
 TEST (PresetBrowser, PlaylistsAreMadeFilledAndReadBackByANewProcessor)
 {
     fenwa::test::TempFolder folder;

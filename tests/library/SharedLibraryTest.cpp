@@ -83,3 +83,38 @@ TEST (SharedLibrary, InstancesChangingAtTheSameTimeLoseNothing)
 
     EXPECT_EQ (FenwaProcessor (root).favorites.size(), 2 * perInstance);
 }
+
+// A change is made to the file as it is, but a file that cannot be read holds nothing to build on:
+// the change then goes onto what this instance shows, so a damaged file does not take the
+// favourites and playlists with it.
+TEST (SharedLibrary, AChangeOverADamagedFileKeepsWhatTheInstanceShows)
+{
+    fenwa::test::TempFolder temp;
+    const auto root = temp / "Library";
+    const auto id = [] (const FenwaProcessor& p, int k) { return p.presets[k]["id"].toString(); };
+    {
+        FenwaProcessor before (root);
+        ASSERT_TRUE (before.toggleFavorite (id (before, 0)));
+        ASSERT_TRUE (before.createPlaylist ("Gig"));
+        ASSERT_TRUE (before.togglePlaylistPreset (4, id (before, 0)));
+    }
+
+    const std::pair<const char*, std::function<bool (FenwaProcessor&)>> changes[] = {
+        { "Favorites.json", [&] (FenwaProcessor& p) { return p.toggleFavorite (id (p, 1)); } },
+        { "Playlists.json", [&] (FenwaProcessor& p) { return p.createPlaylist ("Riffs"); } },
+        { "Playlists.json", [&] (FenwaProcessor& p) { return p.togglePlaylistPreset (4, id (p, 1)); } },
+    };
+    for (const auto& [damaged, change] : changes)
+    {
+        SCOPED_TRACE (damaged);
+        FenwaProcessor processor (root);
+        fenwa::test::writeFile (root.getChildFile (damaged), "{\"cut");
+        ASSERT_TRUE (change (processor)) << processor.lastError;
+        EXPECT_TRUE (processor.lastError.contains ("could not be read")) << processor.lastError;
+    }
+
+    const FenwaProcessor after (root);
+    EXPECT_EQ (after.favorites.joinIntoString (","), id (after, 0) + "," + id (after, 1));
+    EXPECT_EQ (playlistNames (after.playlists), "Live Set,Recording,Ambient Ideas,Underground Tones,Gig,Riffs");
+    EXPECT_EQ (playlistIds (after.playlists, "Gig"), id (after, 0) + "," + id (after, 1));
+}
