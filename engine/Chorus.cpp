@@ -168,11 +168,11 @@ int Chorus::readAheadRun() const noexcept
     return shortest >= 3.0 ? std::min ((int) shortest, line[0].size() - 5) - 1 : 0;
 }
 
-Double2 Chorus::readPair (Double2 delay, int writes) const noexcept
+Double2 Chorus::readPair (Double2 delays, int writes) const noexcept
 {
     // RingTap::set and read for both channels at once, the taps in place of the run's writes.
     const int size = line[0].size();
-    const Double2 d = clampDelay (delay, size);
+    const Double2 d = clampDelay (delays, size);
     const int age[2] = { (int) d[0], (int) d[1] };
     const Double2 fraction = d - pairOf ((double) age[0], (double) age[1]);
     bool direct = fraction[0] != 0.0 && fraction[1] != 0.0;
@@ -190,7 +190,7 @@ Double2 Chorus::readPair (Double2 delay, int writes) const noexcept
         return interpolatePair (line[0].buffer.data() + index[0], line[1].buffer.data() + index[1], fraction);
     RingTap tap[2];
     for (int ch = 0; ch < 2; ++ch)
-        tap[ch].set (line[ch], delay[ch]);
+        tap[ch].set (line[ch], delays[ch]);
     return pairOf (tap[0].readAfter (line[0], writes), tap[1].readAfter (line[1], writes));
 }
 
@@ -212,8 +212,8 @@ float Chorus::process (int channel, float x, float t, const ChunkParameters& p) 
 {
     line[channel].write (x);
     // sin (phase + pi / 2) = cos (phase): the right channel runs a quarter period ahead.
-    const double delay = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
-    const float wetSample = highCut.processChannel (channel, lowCut.processChannel (channel, readRing (line[channel], delay)));
+    const double delaySamples = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
+    const float wetSample = highCut.processChannel (channel, lowCut.processChannel (channel, readRing (line[channel], delaySamples)));
     const float amount = p.ramp (param::chorusEnabled, t) * (p.ramp (param::chorusMix, t) * 0.01f);
     return x * (1.0f - amount) + wetSample * amount; // exact dry at 0, exact wet at 1
 }
