@@ -1,12 +1,14 @@
 // CPU cost of the input stage, gate, amplifier and cabinet per second of 48 kHz stereo audio:
-// the whole engine with the later stages switched off, and the four stages alone. One iteration processes one second in 512-sample blocks,
+// the whole engine with the later stages switched off, the four stages alone, and the amplifier's
+// oversampler alone. One iteration processes one second in 512-sample blocks,
 // so the reported time per iteration is the CPU time per second of audio.
 #include "engine/FenwaEngine.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -87,7 +89,7 @@ void ampStages (benchmark::State& state)
     input->prepare (rate);
     amp->prepare (rate);
     cab->prepare (rate);
-    amp->startAt (state.range (0));
+    amp->startAt ((int) state.range (0));
 
     float values[fenwa::parameterCount], gains[fenwa::parameterCount];
     for (int i = 0; i < fenwa::parameterCount; ++i)
@@ -98,8 +100,7 @@ void ampStages (benchmark::State& state)
 
     const int n = (int) rate;
     const auto sourceL = guitarLike (n, 1), sourceR = guitarLike (n, 2);
-    static float rawIn[2][block], gated[2][block];
-    float sink = 0.0f;
+    static float rawIn[2][block], gated[2][block], wet[2][block];
     for (auto _ : state)
     {
         for (int offset = 0; offset < n; offset += block)
@@ -108,43 +109,39 @@ void ampStages (benchmark::State& state)
             input->process (sourceL.data() + offset, sourceR.data() + offset, p, rawIn, gated);
             amp->process (gated, p);
             cab->setup (p);
-            for (int i = 0; i < p.numSamples; ++i)
-            {
-                const float t = (float) (i + 1) / (float) p.numSamples;
-                amp->stepWeights (p);
-                float l = amp->mix (0, i, gated[0][i], t, p), r = amp->mix (1, i, gated[1][i], t, p);
-                cab->process (l, r, t, p);
-                sink += l + r;
-            }
+            // The gate output stands in for the engine's latency-aligned dry path.
+            std::copy (&gated[0][0], &gated[0][0] + 2 * block, &wet[0][0]);
+            amp->mixChunk (wet, p);
+            cab->process (wet[0], wet[1], p);
         }
-        benchmark::DoNotOptimize (sink);
+        benchmark::DoNotOptimize (wet);
+        benchmark::ClobberMemory();
     }
     state.SetLabel ("per second of stereo audio");
 }
 
-// For reference: the library oversampler alone (up and down, nothing in between), which every
-// amplifier instance above 1x runs and which this code does not control.
+// The amplifier's oversampler alone (up and down, nothing in between), as every amplifier
+// instance above 1x runs it around its shapers and filters.
 void oversamplerOnly (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
-    juce::dsp::Oversampling<float> oversampler (2, (size_t) state.range (0),
-                                                juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    oversampler.initProcessing (block);
+    fenwa::HalfBandOversampler oversampler;
+    oversampler.prepare ((int) state.range (0), block);
     const int n = (int) rate;
-    const auto source = guitarLike (n, 1);
-    juce::AudioBuffer<float> buffer (2, block);
+    const auto sourceL = guitarLike (n, 1), sourceR = guitarLike (n, 2);
+    static float out[2][block];
+    float* const io[2] = { out[0], out[1] };
     for (auto _ : state)
     {
         for (int offset = 0; offset < n; offset += block)
         {
             const int length = std::min (block, n - offset);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, source.data() + offset, length);
-            juce::dsp::AudioBlock<float> io (buffer.getArrayOfWritePointers(), 2, (size_t) length);
-            oversampler.processSamplesUp (io);
-            oversampler.processSamplesDown (io);
+            const float* const in[2] = { sourceL.data() + offset, sourceR.data() + offset };
+            oversampler.processUp (in, length);
+            oversampler.processDown (io, length);
         }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory();
     }
     state.SetLabel ("per second of stereo audio");
 }

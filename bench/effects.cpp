@@ -1,5 +1,6 @@
-// CPU cost of the effect stages after the cabinet, each on its own and the whole engine with
-// every stage on: milliseconds of CPU per second of 48 kHz stereo audio.
+// CPU cost of the effect stages after the cabinet, each on its own over whole chunks as the
+// engine runs it, and the whole engine with every stage on: milliseconds of CPU per second of
+// 48 kHz stereo audio.
 #include "engine/FenwaEngine.h"
 #include "tests/engine2/StageRig.h"
 
@@ -47,72 +48,68 @@ void reportPerSecondOfAudio (benchmark::State& state)
         (double) state.iterations() * chunk / rate / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Runs one stage's setup and sample loop over a chunk, as the engine does.
-template <typename Stage, typename PerSample>
-void runStage (benchmark::State& state, Stage& stage, PerSample&& perSample)
+// Runs one stage's setup and its whole-chunk processing, as the engine does.
+template <typename Stage, typename Process>
+void runStage (benchmark::State& state, Stage& stage, Process&& process)
 {
     test::StageRig rig;
     everyEffectOn (rig.values);
-    const auto left = guitarLikeNoise (1), right = guitarLikeNoise (2);
+    const auto inL = guitarLikeNoise (1), inR = guitarLikeNoise (2);
+    std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
     for (auto _ : state)
     {
+        left = inL;
+        right = inR;
         const auto p = rig.chunk (chunk);
         stage.setup (p);
-        float sum = 0.0f;
-        for (int i = 0; i < chunk; ++i)
-        {
-            float l = left[(size_t) i], r = right[(size_t) i];
-            perSample (p, l, r, (float) (i + 1) / chunk);
-            sum += l + r;
-        }
-        benchmark::DoNotOptimize (sum);
+        process (p, left.data(), right.data());
+        benchmark::DoNotOptimize (left.data());
+        benchmark::ClobberMemory();
     }
     reportPerSecondOfAudio (state);
+}
+
+template <typename Stage>
+void runStage (benchmark::State& state, Stage& stage)
+{
+    runStage (state, stage, [&] (const ChunkParameters& p, float* l, float* r) { stage.process (l, r, p); });
 }
 
 void StageChorus (benchmark::State& state)
 {
     fenwa::Chorus stage;
     stage.prepare (rate);
-    runStage (state, stage, [&] (const ChunkParameters& p, float& l, float& r, float t) {
-        l = stage.process (0, l, t, p);
-        r = stage.process (1, r, t, p);
-        stage.advance();
-    });
+    runStage (state, stage);
 }
 
 void StageModulation (benchmark::State& state)
 {
     fenwa::Modulation stage;
     stage.prepare (rate);
-    runStage (state, stage, [&] (const ChunkParameters& p, float& l, float& r, float t) {
-        stage.process (l, r, t, p);
-        stage.advance();
-    });
+    runStage (state, stage);
 }
 
 void StageDelay (benchmark::State& state)
 {
     fenwa::Delay stage;
     stage.prepare (rate);
-    runStage (state, stage, [&] (const ChunkParameters& p, float& l, float& r, float t) { stage.process (l, r, t, p); });
+    runStage (state, stage);
 }
 
 void StageReverb (benchmark::State& state)
 {
     fenwa::Reverb stage;
     stage.prepare (rate);
-    runStage (state, stage, [&] (const ChunkParameters& p, float& l, float& r, float t) {
-        stage.process (l, r, t, p);
-        stage.advance();
-    });
+    runStage (state, stage);
 }
 
 void StageOutputStage (benchmark::State& state)
 {
     fenwa::OutputStage stage;
     stage.prepare (rate, 48);
-    runStage (state, stage, [&] (const ChunkParameters& p, float& l, float& r, float t) { stage.process (l, r, l, r, t, p); });
+    // The chunk's own input stands in for the engine's latency-aligned dry input.
+    const auto dryL = guitarLikeNoise (1), dryR = guitarLikeNoise (2);
+    runStage (state, stage, [&] (const ChunkParameters& p, float* l, float* r) { stage.process (l, r, dryL.data(), dryR.data(), p); });
 }
 
 // The whole engine with every stage on, at oversampling factor index 0..3 (1x .. 8x).

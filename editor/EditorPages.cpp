@@ -259,28 +259,28 @@ void FenwaEditor::addButton (juce::String text, juce::Rectangle<int> bounds, std
     auto button = std::make_unique<juce::TextButton> (text);
     button->setButtonText (text);
     button->setTooltip (text);
-    auto& properties = button->getProperties();
+    auto& buttonProperties = button->getProperties();
     const bool own = caption == Caption::own;
 
     // The look draws these as icons, by the "icon" property rather than by their text.
     if (own && (text == "Settings" || text == "Advanced"))
-        properties.set ("icon", text.toLowerCase());
+        buttonProperties.set ("icon", text.toLowerCase());
     if (own && (text == "<" || text == ">"))
     {
-        properties.set ("chrome", "nav");
-        properties.set ("icon", text == "<" ? "previous" : "next");
+        buttonProperties.set ("chrome", "nav");
+        buttonProperties.set ("icon", text == "<" ? "previous" : "next");
         button->setName (text == "<" ? "Previous preset" : "Next preset");
         button->setTooltip (button->getName());
     }
     if (own && text == "Tap")
     {
-        properties.set ("icon", "tap");
+        buttonProperties.set ("icon", "tap");
         button->setTooltip ("Tap at least three beats to set the internal tempo");
     }
     if (own && text == heart)
     {
-        properties.set ("icon", "favorite");
-        properties.set ("chrome", "nav");
+        buttonProperties.set ("icon", "favorite");
+        buttonProperties.set ("chrome", "nav");
         button->setName ("Favorite preset");
         button->setTooltip ("Add or remove the current preset from Favorites");
         button->setColour (juce::TextButton::buttonOnColourId, fenwa::surface);
@@ -295,12 +295,12 @@ void FenwaEditor::addButton (juce::String text, juce::Rectangle<int> bounds, std
                                                         : nullptr;
     if (chrome != nullptr)
     {
-        properties.set ("chrome", chrome);
+        buttonProperties.set ("chrome", chrome);
         button->setColour (juce::TextButton::textColourOnId, fenwa::copper);
     }
     if (page == EditorPage::fx && y == 365)
     {
-        properties.set ("chrome", "pedal");
+        buttonProperties.set ("chrome", "pedal");
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFE6C697));
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xFFFFD998));
     }

@@ -93,8 +93,8 @@ float readEmPerHeight (EmbeddedFace face)
 class CompletedTypeface final : public juce::Typeface
 {
 public:
-    CompletedTypeface (const juce::String& name, const juce::String& style, EmbeddedFace main, EmbeddedFace completion)
-        : Typeface (name, style),
+    CompletedTypeface (const juce::String& typefaceName, const juce::String& typefaceStyle, EmbeddedFace main, EmbeddedFace completion)
+        : Typeface (typefaceName, typefaceStyle),
           primary (juce::Typeface::createSystemTypefaceFor (main.data, (size_t) main.size)),
           secondary (juce::Typeface::createSystemTypefaceFor (completion.data, (size_t) completion.size)),
           primaryCoverage (readCoverage (main))
@@ -276,7 +276,8 @@ void fenwa::useInterfaceFonts()
 {
     // Only JUCE's own default is replaced; a look that an application installed stays. The lock
     // is not held while the new default reaches the components, which may ask for fonts meanwhile.
-    if (typeid (juce::LookAndFeel::getDefaultLookAndFeel()) != typeid (juce::LookAndFeel_V4))
+    const auto& currentDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (typeid (currentDefault) != typeid (juce::LookAndFeel_V4))
         return;
 
     InterfaceFontsLook* look = nullptr;

@@ -217,7 +217,7 @@ FenwaLook::FenwaLook()
 {
     useInterfaceFonts();
 
-    const std::pair<int, juce::Colour> colours[] {
+    const std::pair<int, juce::Colour> defaultColours[] {
         { juce::Slider::textBoxTextColourId, ink },
         { juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack },
         { juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack },
@@ -250,7 +250,7 @@ FenwaLook::FenwaLook()
         { juce::AlertWindow::outlineColourId, border },
     };
 
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : defaultColours)
         setColour (id, colour);
 }
 

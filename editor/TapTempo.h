@@ -44,8 +44,9 @@ inline float addTap (TapSeries& series, double nowMs)
 
     double sorted[4];
     std::copy (series.intervals, series.intervals + 4, sorted);
-    std::sort (sorted, sorted + series.count);
-    const int n = series.count;
+    // n is 2 .. 4 here; saying so spares GCC a false array-bounds warning inside std::sort.
+    const int n = std::clamp (series.count, 2, 4);
+    std::sort (sorted, sorted + n);
     const double median = (n % 2 == 1) ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
     const double bpm = 60000.0 / median;
     return bpm > 0.0 ? (float) bpm : 0.0f;

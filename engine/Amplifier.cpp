@@ -25,6 +25,44 @@ using pairmath::Float4;
 FENWA_KERNEL_BODY Double2 widen (Float2 x) noexcept { return __builtin_convertvector (x, Double2); }
 FENWA_KERNEL_BODY Float2 narrow (Double2 x) noexcept { return __builtin_convertvector (x, Float2); }
 
+// The first two lanes widened, a pair narrowed into the first two lanes (the others zero), and
+// whether both lanes of a mask are set: one instruction each where SSE2 has it.
+FENWA_KERNEL_BODY Double2 widenFirstPair (Float4 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_cvtps_pd ((__m128) x);
+#else
+    return widen (__builtin_shufflevector (x, x, 0, 1));
+#endif
+}
+
+FENWA_KERNEL_BODY Float4 narrowIntoFirstPair (Double2 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Float4) _mm_cvtpd_ps ((__m128d) x);
+#else
+    return __builtin_shufflevector (narrow (x), Float2 {}, 0, 1, 2, 3);
+#endif
+}
+
+FENWA_KERNEL_BODY bool bothSet (pairmath::Int2 m) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd ((__m128d) m) == 3;
+#else
+    return m[0] != 0 && m[1] != 0;
+#endif
+}
+
+FENWA_KERNEL_BODY Float4 squareRoots (Float4 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Float4) _mm_sqrt_ps ((__m128) x);
+#else
+    return Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+}
+
 using wide::load;
 using wide::store;
 
@@ -52,8 +90,8 @@ FENWA_KERNEL_BODY void runFilter (StereoBiquad& f, Float2* data, int count) noex
     Double2 z1 = f.z1, z2 = f.z2;
     for (int m = 0; m < count; ++m)
     {
-        const Double2 x = __builtin_ia32_cvtps2pd (load<Float4> (data + m));
-        storePair (data + m, __builtin_ia32_cvtpd2ps (filterStep (x, b0, b1, b2, a1, a2, z1, z2)));
+        const Double2 x = widenFirstPair (load<Float4> (data + m));
+        storePair (data + m, narrowIntoFirstPair (filterStep (x, b0, b1, b2, a1, a2, z1, z2)));
     }
     f.z1 = z1;
     f.z2 = z2;
@@ -62,6 +100,22 @@ FENWA_KERNEL_BODY void runFilter (StereoBiquad& f, Float2* data, int count) noex
 // The kernel forms' wrappers take every call of the kernel body in: the wide form's helpers
 // carry its target, and are inlined only into a function that has it.
 #define FENWA_KERNEL_WRAPPER __attribute__ ((flatten))
+
+// The helpers only the wide form calls, which take or give vectors of four doubles. GCC builds
+// them for the wide target. Clang takes a function's target from its own attributes alone and
+// refuses such vectors between functions of different targets, so there they are kernel bodies
+// too, compiled for the wide wrapper they are inlined into (plain vector code, which clang turns
+// into the single instructions that GCC needs the intrinsics for).
+#if defined(__clang__)
+ #define FENWA_WIDE_HELPER FENWA_KERNEL_BODY
+#else
+ #define FENWA_WIDE_HELPER FENWA_WIDE
+#endif
+#if defined(__SSE2__) && ! defined(__clang__)
+ #define FENWA_WIDE_INTRINSICS 1
+#else
+ #define FENWA_WIDE_INTRINSICS 0
+#endif
 
 // The two forms of the amplifier's kernels. The shapers take `lanes` values at once (a sample
 // pair, or two pairs); a chain of two filters runs one after the other, or as one four-lane
@@ -76,7 +130,7 @@ struct PairForm
     FENWA_KERNEL_BODY static Floats toFloats (Doubles x) noexcept { return narrow (x); }
     // One gain per sample, spread over its pair's lanes.
     FENWA_KERNEL_BODY static Floats perSample (const float* g) noexcept { return Floats { g[0], g[0] }; }
-    FENWA_KERNEL_BODY static bool all (pairmath::Int2 m) noexcept { return __builtin_ia32_movmskpd ((Double2) m) == 3; }
+    FENWA_KERNEL_BODY static bool all (pairmath::Int2 m) noexcept { return bothSet (m); }
 
     // A chain of up to four filters (the rest null), in place.
     FENWA_KERNEL_BODY static void runChain (StereoBiquad* const (&chain)[4], Float2* data, int count) noexcept
@@ -94,18 +148,32 @@ struct QuadForm
     typedef std::int64_t Int4x64 __attribute__ ((vector_size (32)));
     static constexpr int lanes = 4;
 
-    FENWA_WIDE static Doubles toDoubles (Floats x) noexcept { return __builtin_ia32_cvtps2pd256 (x); }
-    FENWA_WIDE static Floats toFloats (Doubles x) noexcept { return __builtin_ia32_cvtpd2ps256 (x); }
-    FENWA_WIDE static Floats perSample (const float* g) noexcept
+    FENWA_WIDE_HELPER static Doubles toDoubles (Floats x) noexcept
+    {
+#if FENWA_WIDE_INTRINSICS
+        return (Doubles) _mm256_cvtps_pd ((__m128) x);
+#else
+        return __builtin_convertvector (x, Doubles);
+#endif
+    }
+    FENWA_WIDE_HELPER static Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
+    FENWA_WIDE_HELPER static Floats perSample (const float* g) noexcept
     {
         const Floats two = load<Floats> (g);
         return __builtin_shufflevector (two, two, 0, 0, 1, 1);
     }
-    FENWA_WIDE static bool all (Int4x64 m) noexcept { return __builtin_ia32_movmskpd256 ((Double4) m) == 15; }
+    FENWA_WIDE_HELPER static bool all (Int4x64 m) noexcept
+    {
+#if FENWA_WIDE_INTRINSICS
+        return _mm256_movemask_pd ((__m256d) m) == 15;
+#else
+        return m[0] != 0 && m[1] != 0 && m[2] != 0 && m[3] != 0;
+#endif
+    }
 
     struct Coefficients { Double4 b0, b1, b2, a1, a2; };
 
-    FENWA_WIDE static Float4 step (const Coefficients& c, Double4& z1, Double4& z2, Float4 x) noexcept
+    FENWA_WIDE_HELPER static Float4 step (const Coefficients& c, Double4& z1, Double4& z2, Float4 x) noexcept
     {
         return toFloats (filterStep (toDoubles (x), c.b0, c.b1, c.b2, c.a1, c.a2, z1, z2));
     }
@@ -115,7 +183,7 @@ struct QuadForm
     // behind the one before it. A step takes the next input and the outputs of the step before
     // for the later filters. Where a filter has no input yet (the first steps) or no more (the
     // last), its lanes keep the state they had.
-    FENWA_WIDE static void runChain (StereoBiquad* const (&chain)[4], Float2* data, int count) noexcept
+    FENWA_WIDE_HELPER static void runChain (StereoBiquad* const (&chain)[4], Float2* data, int count) noexcept
     {
         StereoBiquad passThrough;  // coefficients 1, 0, 0, 0, 0: the input exactly
         StereoBiquad* f[4];
@@ -555,7 +623,7 @@ inline void Amplifier::runVoicingBody (Instance& instance, int voicing, const fl
     instance.sagEnv[voicing] = sag;
     for (int m = 0; m < count; m += 4)
     {
-        const Float4 root = __builtin_ia32_sqrtps (load<Float4> (sagGain + m));
+        const Float4 root = squareRoots (load<Float4> (sagGain + m));
         const Float4 two = Float4 {} + 2.0f;
         store (sagGain + m, 1.2f / (1.0f + 0.15f * (two < root ? two : root)));
     }
@@ -688,7 +756,7 @@ void Amplifier::readAligned (Instance& instance, int channel, float* out, int n)
     for (; i + 1 < n; i += 2)
     {
         // Two reads at once, each lane summing in the order of the single read.
-        const auto tapsFrom = [s, i] (int k) { return __builtin_ia32_cvtps2pd (load<pairmath::Float4> (s + i + k)); };
+        const auto tapsFrom = [s, i] (int k) { return widenFirstPair (load<pairmath::Float4> (s + i + k)); };
         const Double2 y = tapsFrom (0) * w0 + tapsFrom (1) * w1 + tapsFrom (2) * w2 + tapsFrom (3) * w3;
         store (out + i, narrow (y));
     }

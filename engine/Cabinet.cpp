@@ -15,8 +15,8 @@ constexpr float tapGain[Cabinet::numTaps] = { 0.22f, 0.16f, 0.10f, 0.06f };
 constexpr float roomSizeScale[3] = { 0.6f, 1.0f, 1.7f };  // "Small", "Medium", "Large"
 
 // Four lanes: two filters of a pair (wide units take them as one vector). Never passed to a
-// function that is not inlined, so the baseline ABI of such vectors never matters.
-#pragma GCC diagnostic push
+// function that is not inlined, so the baseline ABI of such vectors never matters (the kernel
+// body below hands them between these helpers too).
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
@@ -57,7 +57,6 @@ struct BiquadPair
 
     FENWA_KERNEL_BODY Double4 process (Double4 x) noexcept { return __builtin_convertvector (processToFloat (x), Double4); }
 };
-#pragma GCC diagnostic pop
 } // namespace
 
 Cabinet::ModelSettings Cabinet::modelAt (float model)

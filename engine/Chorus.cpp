@@ -13,11 +13,13 @@ namespace
 {
 typedef int Int2 __attribute__ ((vector_size (8)));
 
-// The delay limited to 0 .. size - 5, as RingTap::set limits it.
+// The delay limited to 0 .. size - 5, as RingTap::set limits it. One that is not a number (from
+// a rate or depth that is not one) becomes 0 here, so that it is never made a whole number of
+// samples; its read is silence (readPair).
 inline Double2 clampDelay (Double2 delay, int size) noexcept
 {
     const double maxDelay = (double) (size - 5);
-    const Double2 d = delay < 0.0 ? splat (0.0) : delay;
+    const Double2 d = delay >= 0.0 ? delay : splat (0.0);
     return delay > maxDelay ? splat (maxDelay) : d;
 }
 
@@ -126,7 +128,6 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
                         first[ch] = position - 3 - age[ch];
                         first[ch] = first[ch] < 0 ? first[ch] + size : first[ch];
                     }
-                    // (A delay that is not a number gives no age of 1 or more.)
                     if ((fraction[0] != 0.0) & (fraction[1] != 0.0) & (age[0] >= 1) & (age[1] >= 1) & (first[0] + 3 < size)
                         & (first[1] + 3 < size))
                         read = interpolatePair (buffer[0] + first[0], buffer[1] + first[1], fraction);
@@ -163,16 +164,17 @@ void Chorus::process (float* left, float* right, const ChunkParameters& p) noexc
 
 int Chorus::readAheadRun() const noexcept
 {
-    // The oscillator's values stay within 1 by far less than the margin.
-    const double shortest = sampleRate * (0.012 - depthSeconds * 1.000001);
+    // The oscillator's values stay within 1 by far less than the margin. (A depth below 0, which
+    // only a broken state gives, swings the delay as far.)
+    const double shortest = sampleRate * (0.012 - std::fabs (depthSeconds) * 1.000001);
     return shortest >= 3.0 ? std::min ((int) shortest, line[0].size() - 5) - 1 : 0;
 }
 
-Double2 Chorus::readPair (Double2 delay, int writes) const noexcept
+Double2 Chorus::readPair (Double2 delays, int writes) const noexcept
 {
     // RingTap::set and read for both channels at once, the taps in place of the run's writes.
     const int size = line[0].size();
-    const Double2 d = clampDelay (delay, size);
+    const Double2 d = clampDelay (delays, size);
     const int age[2] = { (int) d[0], (int) d[1] };
     const Double2 fraction = d - pairOf ((double) age[0], (double) age[1]);
     bool direct = fraction[0] != 0.0 && fraction[1] != 0.0;
@@ -188,10 +190,14 @@ Double2 Chorus::readPair (Double2 delay, int writes) const noexcept
     }
     if (direct)
         return interpolatePair (line[0].buffer.data() + index[0], line[1].buffer.data() + index[1], fraction);
-    RingTap tap[2];
+    float read[2];
     for (int ch = 0; ch < 2; ++ch)
-        tap[ch].set (line[ch], delay[ch]);
-    return pairOf (tap[0].readAfter (line[0], writes), tap[1].readAfter (line[1], writes));
+    {
+        RingTap tap;
+        tap.set (line[ch], d[ch]);
+        read[ch] = std::isnan (delays[ch]) ? 0.0f : tap.readAfter (line[ch], writes);
+    }
+    return pairOf (read[0], read[1]);
 }
 
 void Chorus::advance() noexcept
@@ -212,8 +218,10 @@ float Chorus::process (int channel, float x, float t, const ChunkParameters& p) 
 {
     line[channel].write (x);
     // sin (phase + pi / 2) = cos (phase): the right channel runs a quarter period ahead.
-    const double delay = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
-    const float wetSample = highCut.processChannel (channel, lowCut.processChannel (channel, readRing (line[channel], delay)));
+    const double delaySamples = sampleRate * (0.012 + depthSeconds * (channel == 0 ? oscillator.sine : oscillator.cosine));
+    // A delay that is not a number reads silence, as readPair reads it.
+    const float read = std::isnan (delaySamples) ? 0.0f : readRing (line[channel], delaySamples);
+    const float wetSample = highCut.processChannel (channel, lowCut.processChannel (channel, read));
     const float amount = p.ramp (param::chorusEnabled, t) * (p.ramp (param::chorusMix, t) * 0.01f);
     return x * (1.0f - amount) + wetSample * amount; // exact dry at 0, exact wet at 1
 }

@@ -59,6 +59,6 @@ private:
 
     // Both channels' wet reads at the delays (in samples) after `writes` more writes, as
     // process() reads them right after its write.
-    Double2 readPair (Double2 delay, int writes) const noexcept;
+    Double2 readPair (Double2 delays, int writes) const noexcept;
 };
 } // namespace fenwa

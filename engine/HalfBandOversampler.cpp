@@ -34,32 +34,32 @@ using wide::store;
 // even[0], odd[0], even[1], odd[1], ... into out.
 FENWA_KERNEL_BODY void storeInterleaved (float* out, Float4 even, Float4 odd) noexcept
 {
-    store (out, __builtin_shuffle (even, odd, Int4 { 0, 4, 1, 5 }));
-    store (out + 4, __builtin_shuffle (even, odd, Int4 { 2, 6, 3, 7 }));
+    store (out, __builtin_shufflevector (even, odd, 0, 4, 1, 5));
+    store (out + 4, __builtin_shufflevector (even, odd, 2, 6, 3, 7));
 }
 
 FENWA_KERNEL_BODY void storeInterleaved (float* out, Float8 even, Float8 odd) noexcept
 {
-    store (out, __builtin_shuffle (even, odd, Int8 { 0, 8, 1, 9, 2, 10, 3, 11 }));
-    store (out + 8, __builtin_shuffle (even, odd, Int8 { 4, 12, 5, 13, 6, 14, 7, 15 }));
+    store (out, __builtin_shufflevector (even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+    store (out + 8, __builtin_shufflevector (even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 
 // The even and the odd samples of in[0 .. 2 lanes).
 FENWA_KERNEL_BODY void loadDeinterleaved (const float* in, Float4& even, Float4& odd) noexcept
 {
     const auto a = load<Float4> (in), b = load<Float4> (in + 4);
-    even = __builtin_shuffle (a, b, Int4 { 0, 2, 4, 6 });
-    odd = __builtin_shuffle (a, b, Int4 { 1, 3, 5, 7 });
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7);
 }
 
 FENWA_KERNEL_BODY void loadDeinterleaved (const float* in, Float8& even, Float8& odd) noexcept
 {
     // In each 128-bit half first (one instruction), then the halves' middle pairs swapped.
     const auto a = load<Float8> (in), b = load<Float8> (in + 8);
-    const auto evenByHalf = __builtin_shuffle (a, b, Int8 { 0, 2, 8, 10, 4, 6, 12, 14 });
-    const auto oddByHalf = __builtin_shuffle (a, b, Int8 { 1, 3, 9, 11, 5, 7, 13, 15 });
-    even = __builtin_shuffle (evenByHalf, Int8 { 0, 1, 4, 5, 2, 3, 6, 7 });
-    odd = __builtin_shuffle (oddByHalf, Int8 { 0, 1, 4, 5, 2, 3, 6, 7 });
+    const auto evenByHalf = __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+    const auto oddByHalf = __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    even = __builtin_shufflevector (evenByHalf, evenByHalf, 0, 1, 4, 5, 2, 3, 6, 7);
+    odd = __builtin_shufflevector (oddByHalf, oddByHalf, 0, 1, 4, 5, 2, 3, 6, 7);
 }
 
 // One tap of a symmetric pair. The baseline form adds the two inputs first, as JUCE's stage does,

@@ -27,7 +27,6 @@ inline void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof v);
 
 // The per-sample arithmetic is written once for a float and for four lanes, so that the
 // chunk's lanes and the odd samples at its end compute the same.
-inline float select (bool c, float a, float b) noexcept { return c ? a : b; }
 inline Float4 select (Int4 c, Float4 a, Float4 b) noexcept { return c ? a : b; }
 inline float largest (float a, float b) noexcept { return std::max (a, b); }
 inline Float4 largest (Float4 a, Float4 b) noexcept { return a < b ? b : a; }
@@ -245,7 +244,7 @@ FENWA_KERNEL_BODY int OutputStage::ditherBody (float* left, float* right, int n)
     // and 3 the same one step on, so that one step of all four lanes draws a sample's pair of
     // numbers for both channels, and a second step sets up the next sample.
     UInt4 state { ditherSeed[0], ditherSeed[1], ditherSeed[0], ditherSeed[1] };
-    state = (UInt4) __builtin_shuffle (state, xorshift (state), Int4 { 0, 1, 6, 7 });
+    state = (UInt4) __builtin_shufflevector (state, xorshift (state), 0, 1, 6, 7);
     const float scale = 1.0f / lsb;
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -256,15 +255,15 @@ FENWA_KERNEL_BODY int OutputStage::ditherBody (float* left, float* right, int n)
         draw (state, draws[2]);
         draw (state, draws[3]);
         const Float4 l = load (left + i), r = load (right + i);
-        Float4 y[2] = { __builtin_shuffle (l, r, Int4 { 0, 4, 1, 5 }), __builtin_shuffle (l, r, Int4 { 2, 6, 3, 7 }) };
+        Float4 y[2] = { __builtin_shufflevector (l, r, 0, 4, 1, 5), __builtin_shufflevector (l, r, 2, 6, 3, 7) };
         for (int k = 0; k < 2; ++k)
         {
-            const Float4 first = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 0, 1, 4, 5 });
-            const Float4 second = __builtin_shuffle (draws[2 * k], draws[2 * k + 1], Int4 { 2, 3, 6, 7 });
+            const Float4 first = __builtin_shufflevector (draws[2 * k], draws[2 * k + 1], 0, 1, 4, 5);
+            const Float4 second = __builtin_shufflevector (draws[2 * k], draws[2 * k + 1], 2, 3, 6, 7);
             y[k] = quantise4 (y[k] * scale + first - second, lsb);
         }
-        store (left + i, __builtin_shuffle (y[0], y[1], Int4 { 0, 2, 4, 6 }));
-        store (right + i, __builtin_shuffle (y[0], y[1], Int4 { 1, 3, 5, 7 }));
+        store (left + i, __builtin_shufflevector (y[0], y[1], 0, 2, 4, 6));
+        store (right + i, __builtin_shufflevector (y[0], y[1], 1, 3, 5, 7));
     }
     ditherSeed[0] = state[0];
     ditherSeed[1] = state[1];

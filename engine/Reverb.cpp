@@ -58,14 +58,14 @@ FENWA_KERNEL_BODY Bits magnitudeBitsOf (const Vector& v) noexcept
 // Rows a, b, c, d become columns.
 FENWA_KERNEL_BODY void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {
-    const Float4 t0 = __builtin_shuffle (a, b, Int4 { 0, 4, 1, 5 });
-    const Float4 t1 = __builtin_shuffle (a, b, Int4 { 2, 6, 3, 7 });
-    const Float4 t2 = __builtin_shuffle (c, d, Int4 { 0, 4, 1, 5 });
-    const Float4 t3 = __builtin_shuffle (c, d, Int4 { 2, 6, 3, 7 });
-    a = __builtin_shuffle (t0, t2, Int4 { 0, 1, 4, 5 });
-    b = __builtin_shuffle (t0, t2, Int4 { 2, 3, 6, 7 });
-    c = __builtin_shuffle (t1, t3, Int4 { 0, 1, 4, 5 });
-    d = __builtin_shuffle (t1, t3, Int4 { 2, 3, 6, 7 });
+    const Float4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
 }
 
 // The four samples of a moving interpolated tap on both channels, oldest first, from a ring
@@ -101,8 +101,8 @@ FENWA_KERNEL_BODY bool anyLane (const Mask& mask) noexcept
     Bits4 halves[2];
     std::memcpy (halves, &mask, sizeof halves);
     Bits4 any = halves[0] | halves[1];
-    any |= __builtin_shuffle (any, Int4 { 2, 3, 0, 1 });
-    any |= __builtin_shuffle (any, Int4 { 1, 0, 3, 2 });
+    any |= __builtin_shufflevector (any, any, 2, 3, 0, 1);
+    any |= __builtin_shufflevector (any, any, 1, 0, 3, 2);
     return any[0] != 0;
 }
 
@@ -136,8 +136,8 @@ FENWA_KERNEL_BODY void transposeBlocks (const float* from, float* to, int rows, 
 // and 4: these are the first two within four lines.
 FENWA_KERNEL_BODY Float4 hadamard4 (Float4 v) noexcept
 {
-    const Float4 a = __builtin_shuffle (v, Int4 { 0, 0, 2, 2 }) + __builtin_shuffle (v, Int4 { 1, 1, 3, 3 }) * Float4 { 1.0f, -1.0f, 1.0f, -1.0f };
-    return __builtin_shuffle (a, Int4 { 0, 1, 0, 1 }) + __builtin_shuffle (a, Int4 { 2, 3, 2, 3 }) * Float4 { 1.0f, 1.0f, -1.0f, -1.0f };
+    const Float4 a = __builtin_shufflevector (v, v, 0, 0, 2, 2) + __builtin_shufflevector (v, v, 1, 1, 3, 3) * Float4 { 1.0f, -1.0f, 1.0f, -1.0f };
+    return __builtin_shufflevector (a, a, 0, 1, 0, 1) + __builtin_shufflevector (a, a, 2, 3, 2, 3) * Float4 { 1.0f, 1.0f, -1.0f, -1.0f };
 }
 
 // Where the reads of a run of a tap (before the run's writes) find their samples: read i of the
@@ -394,7 +394,7 @@ FENWA_KERNEL_BODY void Reverb::computeFeedBody (const float* left, const float* 
             const Float4 y = t0 * w0 + t1 * w1 + t2 * w2 + t3 * w3;
             const float fade = shimmerFades[k];
             const Float4 weighted = y * Float4 { fade, fade, 1.0f - fade, 1.0f - fade };
-            const Float4 mixed = weighted + __builtin_shuffle (weighted, Int4 { 2, 3, 2, 3 });
+            const Float4 mixed = weighted + __builtin_shufflevector (weighted, weighted, 2, 3, 2, 3);
             const Double2 shimmer = shimmerLowPass.process (shimmerHighPass.process (pairOf (mixed[0], mixed[1])));
             voice[0][k] = (float) shimmer[0];
             voice[1][k] = (float) shimmer[1];
@@ -677,8 +677,8 @@ FENWA_KERNEL_BODY void Reverb::runNetworkBody (int begin, int end) noexcept
             store (crossed[i], wLow);
             store (crossed[i] + 4, wHigh);
             Bits4 written = magnitudeBitsOf<Bits4> ((Bits4) stateLow | (Bits4) stateHigh | (Bits4) wLow | (Bits4) wHigh);
-            written |= __builtin_shuffle (written, Int4 { 2, 3, 0, 1 });
-            written |= __builtin_shuffle (written, Int4 { 1, 0, 3, 2 });
+            written |= __builtin_shufflevector (written, written, 2, 3, 0, 1);
+            written |= __builtin_shufflevector (written, written, 1, 0, 3, 2);
             writtenBits[b + i] |= written[0];
         }
 

@@ -3,6 +3,10 @@
 #include "engine/Biquad.h"
 #include "engine/WideVectors.h"
 
+#if defined(__SSE2__)
+ #include <immintrin.h>
+#endif
+
 namespace fenwa
 {
 // A left/right pair of samples in double precision, one lane per channel, so that a filter with
@@ -100,6 +104,10 @@ FENWA_KERNEL_BODY Double2 processInKernel (StereoBiquad& f, Double2 x) noexcept
     const Double2 y = f.b0 * x + f.z1;
     f.z1 = f.b1 * x - f.a1 * y + f.z2;
     f.z2 = f.b2 * x - f.a2 * y;
-    return __builtin_ia32_cvtps2pd (__builtin_ia32_cvtpd2ps (y));
+#if defined(__SSE2__)
+    return (Double2) _mm_cvtps_pd (_mm_cvtpd_ps ((__m128d) y));
+#else
+    return roundToFloat (y);
+#endif
 }
 } // namespace fenwa

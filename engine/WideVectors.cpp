@@ -10,8 +10,12 @@ namespace
 {
 bool processorHasWideUnits() noexcept
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
 }
 
 bool baselineOnlyFromEnvironment() noexcept

@@ -8,7 +8,12 @@
 // marked FENWA_WIDE. GCC inlines the body and the shared inline helpers it calls into each
 // wrapper and compiles them for that wrapper's target; a helper that is not inlined stays the
 // baseline copy, so nothing built for AVX2 can leak into code that runs everywhere.
-#define FENWA_WIDE __attribute__ ((target ("avx2,fma")))
+#if defined(__x86_64__) || defined(__i386__)
+ #define FENWA_WIDE __attribute__ ((target ("avx2,fma")))
+#else
+ // No such units: the wide wrappers are one more baseline copy, and never chosen.
+ #define FENWA_WIDE
+#endif
 #define FENWA_KERNEL_BODY inline __attribute__ ((always_inline))
 
 #include <cstring>

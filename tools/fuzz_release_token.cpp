@@ -98,6 +98,8 @@ void checkSignedPayload (const std::uint8_t* data, size_t size)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -119,9 +121,11 @@ namespace
 {
 std::vector<std::uint8_t> seed (Mode mode, const juce::MemoryBlock& bytes)
 {
-    std::vector<std::uint8_t> input { mode };
+    // The bytes first, then the mode in front: inserting the bytes after a one-byte vector
+    // draws a false array-bounds warning from GCC.
     const auto* begin = static_cast<const std::uint8_t*> (bytes.getData());
-    input.insert (input.end(), begin, begin + bytes.getSize());
+    std::vector<std::uint8_t> input (begin, begin + bytes.getSize());
+    input.insert (input.begin(), static_cast<std::uint8_t> (mode));
     return input;
 }
 

@@ -174,7 +174,7 @@ juce::MemoryBlock decodeBase64 (const juce::String& text)
                                           static_cast<std::uint8_t> (bits) };
         const size_t count = twoFill ? 1 : (oneFill ? 2 : 3);
 
-        result.copyFrom (decoded, written, count);
+        result.copyFrom (decoded, static_cast<int> (written), count);
         written += count;
     }
 

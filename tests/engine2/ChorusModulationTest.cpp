@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
 using namespace fenwa;
 using namespace fenwa::test;
 
@@ -99,6 +104,52 @@ TEST (Chorus, OscillatorRunsWhileTheChorusIsOff)
     rig.values[param::chorusRate] = 2.0f;
     const auto [left, right] = runChorus (chorus, rig, std::vector<float> (6000, 0.0f));
     EXPECT_NEAR (chorus.phase(), std::fmod (2.0 * pi * 2.0 * 6000.0 / 48000.0, 2.0 * pi), 1e-9);
+}
+
+// A broken state (here a parameter handed in as not a number or infinite) gives the chorus
+// delays that are not numbers or are infinite, on lines already full. The chunk form the engine
+// runs and the per-sample form still give finite samples, the same ones, whatever they read.
+TEST (Chorus, DelaysThatAreNotFiniteGiveFiniteOutputInBothForms)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { int index; float value; };
+    const Case cases[] = { { param::chorusRate, nan }, { param::chorusRate, inf }, { param::chorusDepth, nan },
+                           { param::chorusDepth, inf }, { param::chorusDepth, -inf } };
+    const auto left = noise (512 * 6, 31, 0.5f), right = noise (512 * 6, 32, 0.5f);
+    for (const auto& c : cases)
+    {
+        Chorus byChunk, bySample;
+        byChunk.prepare (48000);
+        bySample.prepare (48000);
+        for (int chunk = 0; chunk < 6; ++chunk)
+        {
+            // Three chunks fill the 1208-sample lines; the next two are broken.
+            auto rig = wetChorus (60.0f);
+            if (chunk == 3 || chunk == 4)
+                rig.values[(size_t) c.index] = c.value;
+            const auto p = rig.chunk (512);
+            byChunk.setup (p);
+            bySample.setup (p);
+            const size_t first = (size_t) chunk * 512;
+            float l[512], r[512];
+            std::copy (left.data() + first, left.data() + first + 512, l);
+            std::copy (right.data() + first, right.data() + first + 512, r);
+            byChunk.process (l, r, p);
+            for (int i = 0; i < 512; ++i)
+            {
+                const float t = (float) (i + 1) / 512.0f;
+                const float sl = bySample.process (0, left[first + (size_t) i], t, p);
+                const float sr = bySample.process (1, right[first + (size_t) i], t, p);
+                bySample.advance();
+                const auto where = [&] {
+                    return std::to_string (c.index) + " = " + std::to_string (c.value) + ", sample " + std::to_string (first + (size_t) i);
+                };
+                ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << where();
+                ASSERT_EQ (l[i], sl) << where();
+                ASSERT_EQ (r[i], sr) << where();
+            }
+        }
+    }
 }
 
 TEST (Modulation, SyncedTremoloRates)
