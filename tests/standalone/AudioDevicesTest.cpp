@@ -15,11 +15,13 @@
 #include <climits>
 #include <functional>
 
-// See StandaloneOnJack below: the one race reported inside JUCE's JACK device, and nothing else.
+// See StandaloneOnJack below: the race inside JUCE's JACK device and the recorder's reads of JACK's
+// shared port buffers, and nothing else.
 extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:juce::JackAudioIODevice::updateActivePorts\n";
+    return "race:juce::JackAudioIODevice::updateActivePorts\n"
+           "race:fenwa::test::Recorder::process\n";
 }
 
 namespace
@@ -87,10 +89,12 @@ protected:
 
 // The same with a private JACK server running at 48 kHz in blocks of 128, which the holder talks to.
 //
-// Under ThreadSanitizer the only reports in these tests come from JUCE 7.0.5's own JACK device:
+// Under ThreadSanitizer the reports in these tests come from JUCE 7.0.5's own JACK device:
 // JackAudioIODevice::updateActivePorts writes the active channel sets on the message thread while
-// JACK's process thread reads them. That function alone is suppressed (top of this file), so a
-// race in the project's code still fails a sanitized run.
+// JACK's process thread reads them. The test's recorder is reported too, reading the port buffer
+// that JUCE's device wrote: JACK hands those buffers from client to client in shared memory,
+// ordered by its server process where the sanitizer cannot see it. Those two functions alone are
+// suppressed (top of this file), so a race in the project's code still fails a sanitized run.
 class StandaloneOnJack : public StandaloneDevices
 {
 protected:
