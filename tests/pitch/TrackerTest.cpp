@@ -225,7 +225,9 @@ TEST (PitchTracker, PluckedNotesInRealTime)
         std::this_thread::sleep_until (inputStopped + std::chrono::milliseconds (150));
         const float held = tracker->frequency.load();
         if (millisecondsSince (inputStopped) < 240.0)
+        {
             EXPECT_GT (held, 0.0f) << c.rate;
+        }
 
         // ...and cleared once no input has arrived for 250 ms.
         while (tracker->frequency.load() > 0.0f && millisecondsSince (inputStopped) < 5000.0)
