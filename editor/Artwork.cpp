@@ -2,7 +2,9 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace fenwa
 {
@@ -44,7 +46,21 @@ Cache& cache()
     static Cache instance;
     return instance;
 }
+
+std::thread startThread (std::function<void()> fn)
+{
+    return std::thread (std::move (fn));
+}
+
+std::shared_ptr<const ArtworkSet> decodeShared (const std::atomic<bool>* stop)
+{
+    // The pictures are independent: a few threads cut the wait for the whole set, even on two cores.
+    const int threads = juce::jlimit (1, 4, (int) std::thread::hardware_concurrency());
+    return std::make_shared<const ArtworkSet> (decodeArtwork (artworkFiles, stop, threads));
+}
 } // namespace
+
+ArtworkThreadStarter startArtworkThread = startThread;
 
 ArtworkSet decodeArtwork (const ArtworkFiles& files, const std::atomic<bool>* stop, int threads)
 {
@@ -62,15 +78,34 @@ ArtworkSet decodeArtwork (const ArtworkFiles& files, const std::atomic<bool>* st
         }
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back (work);
+    helpers.reserve ((size_t) std::max (0, threads - 1));
+    try
+    {
+        for (int i = 1; i < threads; ++i)
+            helpers.push_back (startArtworkThread (work));
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: the calling thread takes the slots the missing helpers would have.
+    }
     work();
     for (auto& helper : helpers)
         helper.join();
     return set;
 }
 
-ArtworkRequest::ArtworkRequest() : worker ([this] { decode(); }) {}
+ArtworkRequest::ArtworkRequest()
+{
+    try
+    {
+        worker = startArtworkThread ([this] { decode(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: decode here, as a caller that waits for the set would have.
+        set = decodeShared (nullptr);
+    }
+}
 
 ArtworkRequest::ArtworkRequest (std::shared_ptr<const ArtworkSet> decoded) : set (std::move (decoded)) {}
 
@@ -83,9 +118,7 @@ ArtworkRequest::~ArtworkRequest()
 
 void ArtworkRequest::decode()
 {
-    // The pictures are independent: a few threads cut the wait for the whole set, even on two cores.
-    const int threads = juce::jlimit (1, 4, (int) std::thread::hardware_concurrency());
-    auto decoded = std::make_shared<const ArtworkSet> (decodeArtwork (artworkFiles, &abandoned, threads));
+    auto decoded = decodeShared (&abandoned);
     if (abandoned)
         return;
     {
@@ -138,7 +171,10 @@ std::shared_ptr<ArtworkRequest> requestArtworkAsync()
     if (auto running = c.pending.lock())
         return running;
     auto started = std::make_shared<ArtworkRequest>();
-    c.pending = started;
+    if (auto decoded = started->ready()) // decoded already, on this thread
+        c.liveSet = decoded;
+    else
+        c.pending = started;
     return started;
 }
 

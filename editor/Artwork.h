@@ -20,6 +20,11 @@ using ArtworkFiles = std::array<const char*, artworkSlots>;
 // The embedded picture of every artwork slot by file name; null for the slots that stay empty.
 extern const ArtworkFiles artworkFiles;
 
+// How the decode starts its threads: std::thread by default. A test may put a starter here that
+// throws std::system_error, as std::thread does when the system has no thread to give.
+using ArtworkThreadStarter = std::thread (*) (std::function<void()>);
+extern ArtworkThreadStarter startArtworkThread;
+
 // Decodes the embedded pictures named by files, spread over the given number of threads (the
 // calling one included). A name that is not among the resources, or bytes that do not decode,
 // leave that slot a null image. Safe on any thread. stop, when given, is read between slots: once

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -147,5 +149,57 @@ TEST (Artwork, EachAmpPictureShowsTheFinishItsAppearanceIsNamedAfter)
         });
         EXPECT_TRUE (names[appearance].contains (shown->word))
             << names[appearance] << " shows " << shown->word << " (" << mean.toDisplayString (false) << ")";
+    }
+}
+
+namespace
+{
+// A system that gives the decode only so many threads; std::thread throws like this when it has none.
+std::atomic<int> threadsLeft { 0 };
+
+std::thread startWhileThreadsLeft (std::function<void()> fn)
+{
+    if (threadsLeft.fetch_sub (1) <= 0)
+        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+    return std::thread (std::move (fn));
+}
+
+struct ThreadLimit
+{
+    explicit ThreadLimit (int threads)
+    {
+        threadsLeft = threads;
+        fenwa::startArtworkThread = startWhileThreadsLeft;
+    }
+    ~ThreadLimit() { fenwa::startArtworkThread = previous; }
+
+    const fenwa::ArtworkThreadStarter previous = fenwa::startArtworkThread;
+};
+
+void expectSameSlots (const fenwa::ArtworkSet& decoded, const fenwa::ArtworkSet& expected)
+{
+    for (int slot = 0; slot < fenwa::artworkSlots; ++slot)
+        EXPECT_EQ (decoded[(size_t) slot].getBounds(), expected[(size_t) slot].getBounds()) << slot;
+}
+} // namespace
+
+TEST (Artwork, ThreadsThatCannotBeStartedLeaveTheDecodeToTheCallingThread)
+{
+    const auto expected = fenwa::decodeArtwork (fenwa::artworkFiles);
+    // None at all (the request's own thread is refused), then the request's thread but no helper,
+    // then one helper of three.
+    for (const int threads : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (threads);
+        const ThreadLimit limit (threads);
+        expectSameSlots (fenwa::decodeArtwork (fenwa::artworkFiles, nullptr, 4), expected);
+
+        threadsLeft = threads;
+        std::shared_ptr<fenwa::ArtworkRequest> claim;
+        ASSERT_NO_THROW (claim = fenwa::requestArtworkAsync());
+        const auto set = claim->wait();
+        ASSERT_NE (set, nullptr);
+        expectSameSlots (*set, expected);
+        EXPECT_EQ (fenwa::requestArtwork(), set);
     }
 }

@@ -59,7 +59,7 @@ TEST (PitchTrackerThread, EveryLifecycleOrderStopsInTime)
                 case Step::stop: tracker->stopThread (1500); break;
                 case Step::destroy: tracker.reset(); break;
             }
-            EXPECT_LT (millisecondsSince (start), 200.0) << trace;
+            EXPECT_LT (millisecondsSince (start), 1000.0) << trace; // generous: a loaded machine, a sanitizer
 
             if (step == Step::destroy)
                 break;

@@ -74,11 +74,14 @@ TEST (ReleaseBase64, DecodesOnlyStrictStandardBase64)
 
 TEST (ReleaseBase64, RoundTripsEveryLengthAndByte)
 {
+    // Compared as byte vectors: JUCE's MemoryBlock == hands the null data of two empty blocks to
+    // memcmp, which the undefined behaviour sanitizer rightly stops.
+    const auto bytes = [] (const juce::MemoryBlock& block) { return std::vector<char> (block.begin(), block.end()); };
     juce::MemoryBlock data;
 
     for (int length = 0; length < 70; ++length)
     {
-        EXPECT_EQ (decodeBase64 (base64 (data)), data) << "length " << length;
+        EXPECT_EQ (bytes (decodeBase64 (base64 (data))), bytes (data)) << "length " << length;
         const auto byte = static_cast<char> (length * 37 + 11);
         data.append (&byte, 1);
     }

@@ -4,7 +4,8 @@
     make_artwork.py [--out DIR] [--only NAME ...] [--check]
 
 --check draws every picture into memory and compares its pixels with the committed PNG, failing
-when a picture differs, is missing, or has the wrong size or kind.
+when a picture differs by more than one level in any channel, is missing, or has the wrong size
+or kind.
 """
 
 import argparse
@@ -50,6 +51,15 @@ def render(name, size, kind, draw):
     if image.size != size or image.mode != kind:
         raise SystemExit(f"{name}: drew {image.size} {image.mode}, expected {size} {kind}")
     return image
+
+
+def pictures_match(committed, drawn):
+    """Same size and kind, and no channel of any pixel more than one level apart: floating-point
+    rounding differs between machines by that much, while a real change of the drawing moves more."""
+    if committed.size != drawn.size or committed.mode != drawn.mode:
+        return False
+    difference = np.abs(np.asarray(committed, np.int16) - np.asarray(drawn, np.int16))
+    return int(difference.max(initial=0)) <= 1
 
 
 def png_chunk(tag, data):
@@ -99,8 +109,7 @@ def main():
                 failures += 1
                 continue
             committed = Image.open(path)
-            same = committed.size == image.size and committed.mode == image.mode and \
-                np.array_equal(np.asarray(committed), np.asarray(image))
+            same = pictures_match(committed, image)
             print(f"{name}: {'same' if same else 'DIFFERS'}")
             failures += 0 if same else 1
         else:
