@@ -114,7 +114,6 @@ void WholeCanvas (benchmark::State& state)
     }
     reportShareOfCore (state, start);
 }
-} // namespace
 
 void Window (benchmark::State& state)
 {
@@ -140,6 +139,7 @@ void Window (benchmark::State& state)
     }
     window.clearContentComponent();
 }
+} // namespace
 
 BENCHMARK (LiveAreas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);
 BENCHMARK (WholeCanvas)->DenseRange (0, 5)->ArgName ("page")->Unit (benchmark::kMillisecond);

@@ -101,7 +101,7 @@ void BM_TrackerThreadCoreShare (benchmark::State& state)
         const auto blocks = (long long) (seconds * rate / 512);
         for (long long block = 0; block < blocks; ++block)
         {
-            std::this_thread::sleep_until (start + std::chrono::nanoseconds ((long long) (block * 512 * 1.0e9 / rate)));
+            std::this_thread::sleep_until (start + std::chrono::nanoseconds ((long long) ((double) block * 512.0 * 1.0e9 / rate)));
             const size_t offset = (size_t) (block * 512) % (note.size() - 512);
             tracker->push (note.data() + offset, note.data() + offset, 512);
         }
