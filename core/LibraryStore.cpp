@@ -195,9 +195,10 @@ juce::StringArray LibraryStore::readFavorites (bool* fromFile) const
 {
     juce::StringArray favorites;
     const auto stored = readJsonFile (root.getChildFile ("Favorites.json"), maxFileBytes);
+    const bool readable = readableFavorites (stored);
     if (fromFile != nullptr)
-        *fromFile = readableFavorites (stored);
-    if (! readableFavorites (stored))
+        *fromFile = readable;
+    if (! readable)
         return favorites;
 
     // A set of what was taken keeps the duplicate test constant in time: a favourites file of
@@ -225,9 +226,10 @@ int LibraryStore::readTunerReference() const
 juce::var LibraryStore::readPlaylists (bool* fromFile) const
 {
     auto stored = readJsonFile (root.getChildFile ("Playlists.json"), maxFileBytes);
+    const bool valid = validPlaylists (stored); // walks every entry: once is enough
     if (fromFile != nullptr)
-        *fromFile = validPlaylists (stored);
-    return validPlaylists (stored) ? stored : defaultPlaylists();
+        *fromFile = valid;
+    return valid ? stored : defaultPlaylists();
 }
 
 bool LibraryStore::hasRoomForPreset (juce::String& error) const
