@@ -113,15 +113,17 @@ juce::var playlistsToChange (const fenwa::LibraryStore& store, const juce::var& 
     return shown.isArray() ? shown.clone() : juce::var (juce::Array<juce::var>());
 }
 
-// Writes the playlists and, once the file holds them, makes them this instance's; lastError takes
-// the store's message: why it failed, or, on success, empty or where an unreadable file was kept.
-bool writePlaylistsAndKeep (const fenwa::LibraryStore& store, const juce::var& lists, juce::var& playlists, juce::String& lastError)
+// Writes value through one of the store's writers and, once the file holds it, makes it this
+// instance's; lastError takes the store's message: why it failed, or, on success, empty or where
+// an unreadable file was kept.
+template <typename Writer, typename Value, typename Member>
+bool writeAndKeep (const fenwa::LibraryStore& store, Writer write, const Value& value, Member& member, juce::String& lastError)
 {
     juce::String message;
-    const bool written = store.writePlaylists (lists, message);
+    const bool written = (store.*write) (value, message);
     lastError = message;
     if (written)
-        playlists = lists;
+        member = value;
     return written;
 }
 } // namespace
@@ -328,12 +330,7 @@ bool FenwaProcessor::toggleFavorite (const juce::String& presetId)
     if (adding)
         ids.add (presetId);
 
-    juce::String message; // on success empty, or where an unreadable file was kept
-    const bool written = store.writeFavorites (ids, message);
-    lastError = message;
-    if (written)
-        favorites = ids;
-    return written;
+    return writeAndKeep (store, &fenwa::LibraryStore::writeFavorites, ids, favorites, lastError);
 }
 
 bool FenwaProcessor::setTunerReference (int hz)
@@ -341,12 +338,7 @@ bool FenwaProcessor::setTunerReference (int hz)
     const Lock lock (libraryMutex);
 
     hz = juce::jlimit (430, 450, hz);
-    juce::String message;
-    const bool written = store.writeTunerReference (hz, message);
-    lastError = message;
-    if (written)
-        tunerReferenceHz = hz;
-    return written;
+    return writeAndKeep (store, &fenwa::LibraryStore::writeTunerReference, hz, tunerReferenceHz, lastError);
 }
 
 bool FenwaProcessor::createPlaylist (const juce::String& name)
@@ -360,7 +352,7 @@ bool FenwaProcessor::createPlaylist (const juce::String& name)
     list->setProperty ("ids", juce::Array<juce::var>());
     lists.append (juce::var (list));
 
-    return writePlaylistsAndKeep (store, lists, playlists, lastError);
+    return writeAndKeep (store, &fenwa::LibraryStore::writePlaylists, lists, playlists, lastError);
 }
 
 bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& presetId)
@@ -399,5 +391,5 @@ bool FenwaProcessor::togglePlaylistPreset (int playlist, const juce::String& pre
     if (auto* object = target.getDynamicObject())
         object->setProperty ("ids", ids);
 
-    return writePlaylistsAndKeep (store, lists, playlists, lastError);
+    return writeAndKeep (store, &fenwa::LibraryStore::writePlaylists, lists, playlists, lastError);
 }
