@@ -297,12 +297,10 @@ void FenwaEditor::createPlaylist()
 
 bool FenwaEditor::createPlaylistNamed (const juce::String& name)
 {
-    if (! processorRef.createPlaylist (name))
-    {
-        alertWithLastError ("Playlist");
+    const bool created = processorRef.createPlaylist (name);
+    showLibraryOutcome (created, "Playlist");
+    if (! created)
         return false;
-    }
-    showLibraryOutcome (true, "Playlist");
     libraryView = "playlist:" + juce::String (processorRef.playlists.size() - 1);
     show (EditorPage::presets);
     return true;
